@@ -80,8 +80,9 @@ CreatedCustomer WriteNewCustomer(const NewCustomer& customer, PreparedImport pre
                          {QStringLiteral("staus"), kStatusOpen},
                          {QStringLiteral("note"), customer.note}});
     created.samples = WriteSamples(created.id, prepared.samples, false);
-    data::Execute(QStringLiteral("insert into customerxc(customerid,xcmc)  select ") +
-                  IdText(created.id) + QStringLiteral(", xcmc from xclib order by id"));
+    // The albums take over the default albums' packages.
+    data::Execute(QStringLiteral("insert into customerxc(customerid,xcmc,tczs,jxdj)  select ") +
+                  IdText(created.id) + QStringLiteral(", xcmc, tczs, jxdj from xclib order by id"));
     transaction.commit();
     created.unreadable = std::move(prepared.unreadable);
     return created;

@@ -348,7 +348,9 @@ OpenResult OpenDatabase(const DatabaseTarget& target) {
                     result = OpenResult::Failed;
                     break;
             }
-            // The server's schema begins at version 2; later versions add their steps here.
+            if (result == OpenResult::Opened && version < kSchemaVersion &&
+                !UpgradeServerSchema(db, &error))
+                result = OpenResult::Failed;
             if (result != OpenResult::Opened) db.close();
         }
     }

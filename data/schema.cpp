@@ -34,10 +34,14 @@ const char* const kTables[] = {
         filename {text},
         photofile {blob},
         zzyq {text}))",
+    // tczs and jxdj: the album's package, the photos included and the price of each
+    // extra in fen (both null: no package).
     R"(create table customerxc (
         id {key},
         customerid integer not null,
-        xcmc {text} not null))",
+        xcmc {text} not null,
+        tczs integer,
+        jxdj integer))",
     R"(create table xcphoto (
         id {key},
         customerid integer not null,
@@ -45,7 +49,9 @@ const char* const kTables[] = {
         xcmc {text} not null))",
     R"(create table xclib (
         id {key},
-        xcmc {text} not null))",
+        xcmc {text} not null,
+        tczs integer,
+        jxdj integer))",
     R"(create table print (
         ID {key},
         photo {blob},
@@ -112,6 +118,35 @@ bool UpgradeToVersion2(QSqlDatabase& db) {
         return false;
     }
     return db.commit();
+}
+
+// Version 3 gives albums and default albums their package: the photos included (tczs)
+// and the price of each extra photo in fen (jxdj). Older readers ignore the columns.
+const char* const kVersion3Columns[] = {
+    "alter table customerxc add column tczs integer",
+    "alter table customerxc add column jxdj integer",
+    "alter table xclib add column tczs integer",
+    "alter table xclib add column jxdj integer",
+};
+
+// The file's step: inside one immediate transaction, so a second program opening the same
+// file at the same moment waits, finds the step made and makes it no more.
+bool UpgradeToVersion3(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("begin immediate"))) return false;
+    bool ok = query.exec(QStringLiteral("pragma user_version")) && query.next();
+    const int version = ok ? query.value(0).toInt() : 0;
+    query.finish();
+    if (ok && version < 3) {
+        for (const char* statement : kVersion3Columns)
+            ok = ok && query.exec(QString::fromLatin1(statement));
+        ok = ok && query.exec(QStringLiteral("pragma user_version = 3"));
+    }
+    if (!ok) {
+        query.exec(QStringLiteral("rollback"));
+        return false;
+    }
+    return query.exec(QStringLiteral("commit"));
 }
 
 // The number of tables, views and sequences in the schema the server connection uses.
@@ -188,6 +223,38 @@ ServerState InspectServerDatabase(QSqlDatabase& db, int* version, QString* error
     if (version) *version = int(found);
     if (found > kSchemaVersion) return ServerState::Newer;
     return found < 1 ? ServerState::NotOurs : ServerState::Ours;
+}
+
+bool UpgradeServerSchema(QSqlDatabase& db, QString* error) {
+    // The server's schema began at version 2. Each step runs in a transaction of its own
+    // behind a lock on the mark, so stations opening at the same moment make it once.
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery query(db);
+    bool ok = query.exec(QStringLiteral("select user_version from %1 for update")
+                             .arg(QLatin1String(kServerMarkTable))) &&
+              query.next();
+    const qint64 version = ok ? query.value(0).toLongLong() : 0;
+    query.finish();
+    if (ok && version < 3) {
+        for (const char* statement : kVersion3Columns)
+            ok = ok && query.exec(QString::fromLatin1(statement).replace(
+                           QLatin1String("add column"), QLatin1String("add column if not exists")));
+        ok = ok && query.exec(QStringLiteral("update %1 set user_version = 3")
+                                  .arg(QLatin1String(kServerMarkTable)));
+    }
+    if (!ok) {
+        *error = query.lastError().text();
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 bool CreateServerSchema(QSqlDatabase& db, bool withDefaultRows, QString* error) {
@@ -408,6 +475,7 @@ bool PrepareOpenedDatabase(QSqlDatabase& db, bool onNetworkFolder) {
     if (!ok) return false;
     // One step per version, oldest first.
     if (version < 2 && !UpgradeToVersion2(db)) return false;
+    if (version < 3 && !UpgradeToVersion3(db)) return false;
     return true;
 }
 

@@ -11,7 +11,7 @@
 namespace data {
 
 inline constexpr int kApplicationId = 0x56524D44;  // "VRMD"
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Creates a new database file with the whole schema, the four settings rows and the
 // admin row. Refuses (returns false with a reason) when the file exists already. The file
@@ -57,6 +57,9 @@ enum class ServerState {
 // What a server database holds, read from its catalogue without writing. *version gets
 // the schema version of a marked database.
 ServerState InspectServerDatabase(QSqlDatabase& db, int* version, QString* error);
+// Brings a server database of ours from an older version up to this release's, one step
+// per version, each in a transaction of its own.
+bool UpgradeServerSchema(QSqlDatabase& db, QString* error);
 // Makes the schema (and with withDefaultRows the rows of a new database) on an empty
 // server database, inside the caller's transaction.
 bool CreateServerSchema(QSqlDatabase& db, bool withDefaultRows, QString* error);

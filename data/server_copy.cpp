@@ -27,9 +27,9 @@ struct TableColumns {
 const TableColumns kCopied[] = {
     {"customer", "customerid", "customerid, customername, adddate, staus, photopath, note"},
     {"photoinfo", "id", "id, customerid, odrnum, filename, photofile, zzyq"},
-    {"customerxc", "id", "id, customerid, xcmc"},
+    {"customerxc", "id", "id, customerid, xcmc, tczs, jxdj"},
     {"xcphoto", "id", "id, customerid, photoid, xcmc"},
-    {"xclib", "id", "id, xcmc"},
+    {"xclib", "id", "id, xcmc, tczs, jxdj"},
     {"print", "id", "id, photo, xcmc, filepath, customerid, zzyq"},
     {"SysSet", "", "itemname, itemvalue"},
     {"usertable", "", "username, password"},
@@ -97,10 +97,12 @@ class Copier {
             SingleNumber(source_, QStringLiteral("select count(*) from ") + table, &result->error);
         if (counted.source < 0) return false;
 
+        QString selected;
+        if (!SourceColumns(table, columns, &selected, result)) return false;
         QSqlQuery read(source_);
         read.setForwardOnly(true);
         if (!read.exec(QStringLiteral("select %1 from %2 order by %3")
-                           .arg(columns, table, key.isEmpty() ? first : key))) {
+                           .arg(selected, table, key.isEmpty() ? first : key))) {
             result->error = ErrorText(read.lastError());
             return false;
         }
@@ -133,6 +135,26 @@ class Copier {
             SingleNumber(target_, QStringLiteral("select count(*) from ") + table, &result->error);
         if (counted.copied < 0) return false;
         result->tables.push_back(counted);
+        return true;
+    }
+
+    // The columns as the file is read: a file of an older version, never opened by this
+    // release and so not upgraded, lacks the later columns; they are copied as null.
+    bool SourceColumns(const QString& table, const QString& columns, QString* selected,
+                       CopyResult* result) {
+        QSqlQuery query(source_);
+        if (!query.exec(QStringLiteral("pragma table_info(%1)").arg(table))) {
+            result->error = ErrorText(query.lastError());
+            return false;
+        }
+        QStringList present;
+        while (query.next()) present << query.value(1).toString().toLower();
+        QStringList read;
+        for (const QString& column : columns.split(QLatin1Char(','))) {
+            const QString name = column.trimmed();
+            read << (present.contains(name.toLower()) ? name : QStringLiteral("null"));
+        }
+        *selected = read.join(QStringLiteral(", "));
         return true;
     }
 

@@ -10,7 +10,7 @@ StudioSettings ReadStudioSettings() {
     QStringList quoted;
     for (const QString& key :
          {keys::kPrintInfo, keys::kLockWithoutLogin, keys::kWidescreenRatio, keys::kWidescreenOn,
-          keys::kStartPage, keys::kCameraOrientation, keys::kPreviewBudget})
+          keys::kStartPage, keys::kCameraOrientation, keys::kPreviewBudget, keys::kShowExtraAmount})
         quoted << data::SqlQuote(key);
     const data::Rows rows = data::QueryRows(
         QStringLiteral("select itemname, itemvalue from SysSet where itemname in ('") +
@@ -40,6 +40,8 @@ StudioSettings ReadStudioSettings() {
             bool ok = false;
             const int megabytes = value.trimmed().toInt(&ok, 10);
             s.previewBudgetMb = ok ? std::optional<int>(megabytes) : std::nullopt;
+        } else if (name == keys::kShowExtraAmount) {
+            s.showExtraAmount = value == kYes;
         }
     }
     return s;

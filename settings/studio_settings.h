@@ -17,6 +17,7 @@ inline const QString kWidescreenOn = QStringLiteral("openwidthsale");
 inline const QString kStartPage = QStringLiteral("startpage");
 inline const QString kCameraOrientation = QStringLiteral("cameraorientation");
 inline const QString kPreviewBudget = QStringLiteral("previewbudget");
+inline const QString kShowExtraAmount = QStringLiteral("showextraamount");
 }  // namespace keys
 
 inline const QString kYes = QStringLiteral("是");
@@ -41,6 +42,9 @@ struct StudioSettings {
     // As stored, for the settings window; empty when the row is missing.
     QString previewBudgetText;
     bool previewBudgetStored = false;  // whether the row is there
+    // The amount of the extra photos shown to the customer too (staff logged in always see
+    // it); only "是" shows it.
+    bool showExtraAmount = false;
 };
 
 // One statement for all rows; missing rows read as the defaults above.

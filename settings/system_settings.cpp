@@ -28,8 +28,8 @@ SystemSettings ReadSystemSettings() {
     s.cameraOrientation = stored.cameraOrientation;
     s.previewBudget = stored.previewBudgetStored ? stored.previewBudgetText
                                                  : QString::number(kDefaultPreviewBudgetMb);
-    for (const QSqlRecord& row : data::QueryRows(QStringLiteral("select * from xclib order by id")))
-        s.defaultAlbums << data::TextOf(row, QStringLiteral("xcmc"));
+    s.showExtraAmount = stored.showExtraAmount;
+    s.defaultAlbums = customers::LoadDefaultPackages();
     return s;
 }
 
@@ -95,6 +95,12 @@ QString AlbumNameRefusal(const QString& name, const QStringList& list) {
     return QString();
 }
 
+QStringList AlbumNames(const std::vector<customers::NamedPackage>& albums) {
+    QStringList names;
+    for (const customers::NamedPackage& album : albums) names << album.album;
+    return names;
+}
+
 void SaveSystemSettings(const SystemSettings& s) {
     const std::optional<int> ratio = ParseWidescreenRatio(s.widescreenRatio);
     if (!ratio) throw data::VerimondError(WidescreenRatioRefusal(s.widescreenRatio));
@@ -110,10 +116,15 @@ void SaveSystemSettings(const SystemSettings& s) {
     WriteSetting(keys::kStartPage, s.startPage.trimmed());
     WriteSetting(keys::kCameraOrientation, s.cameraOrientation ? kYes : kNo);
     WriteSetting(keys::kPreviewBudget, QString::number(*budget));
+    WriteSetting(keys::kShowExtraAmount, s.showExtraAmount ? kYes : kNo);
     data::Execute(QStringLiteral("delete from xclib"));
     // New ids in list order, so "order by id" gives the list back as it was.
-    for (const QString& album : s.defaultAlbums)
-        data::AppendRow(QStringLiteral("xclib"), {{QStringLiteral("xcmc"), album}});
+    const auto orNull = [](const auto& value) { return value ? QVariant(*value) : QVariant(); };
+    for (const customers::NamedPackage& album : s.defaultAlbums)
+        data::AppendRow(QStringLiteral("xclib"),
+                        {{QStringLiteral("xcmc"), album.album},
+                         {QStringLiteral("tczs"), orNull(album.package.included)},
+                         {QStringLiteral("jxdj"), orNull(album.package.priceFen)}});
     transaction.commit();
     emit SettingsNotifier::Instance().Saved(ReadStudioSettings());
 }

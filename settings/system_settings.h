@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
+
+#include "customers/album_packages.h"
 
 namespace settings {
 
@@ -21,7 +24,9 @@ struct SystemSettings {
     QString startPage;              // startpage: online start page; empty for the local page
     bool cameraOrientation = true;  // cameraorientation: photos shown as the camera held them
     QString previewBudget;          // previewbudget: megabytes, as typed or stored
-    QStringList defaultAlbums;      // xclib in id order
+    bool showExtraAmount = false;   // showextraamount: the extras' amount shown to customers
+    // xclib in id order: the names of new customers' albums and their packages
+    std::vector<customers::NamedPackage> defaultAlbums;
 };
 
 // Writes a SysSet value, adding the row when an older file lacks it.
@@ -44,6 +49,9 @@ QString PreviewBudgetRefusal(const QString& text);
 // whose page anyone on the way could read or change; empty otherwise.
 QString StartPageWarning(const QString& address);
 QString AlbumNameRefusal(const QString& name, const QStringList& list);
+
+// The names of the listed albums.
+QStringList AlbumNames(const std::vector<customers::NamedPackage>& albums);
 
 // Everything in one transaction: on any failure nothing is changed and DbError is
 // thrown. The values must have passed the checks above (VerimondError otherwise).

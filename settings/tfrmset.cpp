@@ -169,7 +169,8 @@ void Tfrmset::FormShow() {
     RzCheckBox2->setChecked(s.cameraOrientation);
     RzEdit7->setText(s.previewBudget);
     xclist->clear();
-    for (const QString& album : s.defaultAlbums) AddListItem(album);
+    for (const customers::NamedPackage& album : s.defaultAlbums)
+        AddListItem(album.album, album.package);
 }
 
 bool Tfrmset::eventFilter(QObject* watched, QEvent* event) {
@@ -199,26 +200,42 @@ bool Tfrmset::RzEdit5Exit() {
     return false;
 }
 
-QStringList Tfrmset::ListedAlbums() const {
-    QStringList names;
-    for (int i = 0; i < xclist->count(); ++i) names << xclist->item(i)->text();
-    return names;
+namespace {
+// Where a list item keeps its album's package.
+constexpr int kIncludedRole = Qt::UserRole;
+constexpr int kPriceRole = Qt::UserRole + 1;
+}  // namespace
+
+std::vector<customers::NamedPackage> Tfrmset::ListedAlbums() const {
+    std::vector<customers::NamedPackage> albums;
+    for (int i = 0; i < xclist->count(); ++i) {
+        const QListWidgetItem* item = xclist->item(i);
+        customers::AlbumPackage package;
+        const QVariant included = item->data(kIncludedRole);
+        const QVariant price = item->data(kPriceRole);
+        if (!included.isNull()) package.included = included.toInt();
+        if (!price.isNull()) package.priceFen = price.toLongLong();
+        albums.push_back({item->text(), package});
+    }
+    return albums;
 }
 
-void Tfrmset::AddListItem(const QString& name) {
+void Tfrmset::AddListItem(const QString& name, const customers::AlbumPackage& package) {
     auto* item = new QListWidgetItem(name, xclist);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     item->setCheckState(Qt::Unchecked);
+    item->setData(kIncludedRole, package.included ? QVariant(*package.included) : QVariant());
+    item->setData(kPriceRole, package.priceFen ? QVariant(*package.priceFen) : QVariant());
 }
 
 void Tfrmset::Button1Click() {
     const QString name = RzEdit4->text().trimmed();
-    const QString refusal = AlbumNameRefusal(name, ListedAlbums());
+    const QString refusal = AlbumNameRefusal(name, AlbumNames(ListedAlbums()));
     if (!refusal.isEmpty()) {
         widgets::Dialogs::Current().Message(this, refusal);
         return;
     }
-    AddListItem(name);
+    AddListItem(name, {});
 }
 
 void Tfrmset::Button2Click() {

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "customers/album_packages.h"
 #include "widgets/staff_window.h"
 
 namespace workspace {
@@ -57,8 +58,8 @@ class Tfrmset : public widgets::StaffWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    QStringList ListedAlbums() const;
-    void AddListItem(const QString& name);
+    std::vector<customers::NamedPackage> ListedAlbums() const;
+    void AddListItem(const QString& name, const customers::AlbumPackage& package);
 
     workspace::WorkspaceState& state_;
     bool filled_ = false;

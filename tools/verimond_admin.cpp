@@ -27,7 +27,8 @@ const std::vector<Command>& Commands() {
         {"copy-to-server", "[FILE]", RunCopyToServer},
         {"settings",
          "[--printinfo TEXT] [--lock-without-login 是|否] [--ratio 50..200] [--startpage URL] "
-         "[--camera-orientation 是|否] [--preview-budget 100..1000000]",
+         "[--camera-orientation 是|否] [--preview-budget 100..1000000] "
+         "[--show-extra-amount 是|否]",
          RunSettings},
         {"password", "--new PASSWORD", RunPassword},
         {"list", "[--name TEXT] [--status 全部|正常|关闭]", RunList},
@@ -39,6 +40,9 @@ const std::vector<Command>& Commands() {
          "--id ID (--folder DIR [--overwrite | --add] [--no-album-name] [--no-source-name] "
          "[--no-notes] | --xlsx FILE | --pdf FILE [--no-pictures])",
          RunExport},
+        {"summary", "--id ID", RunSummary},
+        {"package", "(--id ID | --default) [--album NAME [--included N] [--price YUAN]]",
+         RunPackage},
         {"thumbnails", "--id ID", RunThumbnails},
         {"previews", "--id ID [--screen WxH]", RunPreviews},
     };

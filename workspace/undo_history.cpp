@@ -62,6 +62,11 @@ bool AnyIdTaken(const QString& table, const std::vector<qint64>& ids) {
 }
 
 // The picks back with their ids, a few hundred rows a statement.
+// A nullable whole number as SQL.
+QString NumberOrNull(const QVariant& value) {
+    return value.isNull() ? QStringLiteral("null") : QString::number(value.toLongLong());
+}
+
 void InsertPicks(const QString& customerId, const std::vector<PickRow>& picks) {
     constexpr size_t kRowsPerStatement = 250;
     for (size_t first = 0; first < picks.size(); first += kRowsPerStatement) {
@@ -198,8 +203,9 @@ QString UndoAlbumDeleted(const UndoStep& step, QString* refused) {
     for (const AlbumRow& album : step.albums)
         albums << QStringLiteral("(") + QString::number(album.id) + QStringLiteral(",") +
                       step.customerId + QStringLiteral(",") + data::SqlText(album.name) +
-                      QStringLiteral(")");
-    data::Execute(QStringLiteral("insert into customerxc(id,customerid,xcmc) values") +
+                      QStringLiteral(",") + NumberOrNull(album.included) + QStringLiteral(",") +
+                      NumberOrNull(album.priceFen) + QStringLiteral(")");
+    data::Execute(QStringLiteral("insert into customerxc(id,customerid,xcmc,tczs,jxdj) values") +
                   albums.join(QLatin1Char(',')));
     InsertPicks(step.customerId, step.picks);
     // A pick of a sample another station deleted meanwhile would come back without it.

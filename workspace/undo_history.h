@@ -24,6 +24,8 @@ struct PickRow {
 struct AlbumRow {
     qint64 id = 0;
     QString name;
+    QVariant included;  // tczs and jxdj, the album's package (NULL stays NULL)
+    QVariant priceFen;
 };
 
 // A row of photoinfo, its columns as stored (NULL stays NULL).

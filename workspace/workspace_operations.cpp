@@ -220,7 +220,7 @@ AlbumChange DeleteAlbum(const QString& customerId, const QString& name, UndoStep
     data::LockTableForWriting(kPicks);
     const data::Rows albums = data::ExecuteReturning(
         QStringLiteral("delete from  customerxc where customerid=") + customerId +
-        QStringLiteral(" and xcmc=") + quoted + QStringLiteral(" returning id"));
+        QStringLiteral(" and xcmc=") + quoted + QStringLiteral(" returning id, tczs, jxdj"));
     const data::Rows picks =
         data::ExecuteReturning(QStringLiteral("delete from  xcphoto where customerid=") +
                                customerId + QStringLiteral(" and  xcmc=") + quoted + kPickColumns);
@@ -230,7 +230,9 @@ AlbumChange DeleteAlbum(const QString& customerId, const QString& name, UndoStep
         *undo = {};
         undo->kind = UndoStep::Kind::AlbumDeleted;
         undo->customerId = customerId;
-        for (const QSqlRecord& row : albums) undo->albums.push_back({IdOf(row), name});
+        for (const QSqlRecord& row : albums)
+            undo->albums.push_back({IdOf(row), name, row.value(QStringLiteral("tczs")),
+                                    row.value(QStringLiteral("jxdj"))});
         std::sort(undo->albums.begin(), undo->albums.end(),
                   [](const AlbumRow& a, const AlbumRow& b) { return a.id < b.id; });
         undo->picks = PickRowsOf(picks);

@@ -50,5 +50,8 @@ int RunSettings(QStringList args);
 int RunPassword(QStringList args);
 // output_commands.cpp
 int RunExport(QStringList args);
+// package_commands.cpp
+int RunSummary(QStringList args);
+int RunPackage(QStringList args);
 
 }  // namespace admin

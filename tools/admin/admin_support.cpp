@@ -98,6 +98,17 @@ bool TakeOption(QStringList& args, const QString& name, QString* value, bool* mi
 
 bool TakeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
 
+bool TakeId(QStringList& args, qint64* id) {
+    QString text;
+    bool missing = false;
+    if (!TakeOption(args, QStringLiteral("--id"), &text, &missing)) return false;
+    bool ok = false;
+    *id = text.toLongLong(&ok);
+    return ok && *id > 0;
+}
+
+int NoSuchCustomer(qint64 id) { return Fail(QStringLiteral("找不到客户: id=%1").arg(id)); }
+
 bool ParseTypes(const QString& text, QString* list) {
     bool jpg = false, jpeg = false, bmp = false;
     for (const QString& raw : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {

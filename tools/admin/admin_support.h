@@ -34,6 +34,10 @@ bool OpenOrReport(const data::DatabaseTarget& database);
 // Takes "--name VALUE" from args when it is there; false (and value untouched) when not.
 // A name at the end without a value is bad usage: *missingValue is set.
 bool TakeOption(QStringList& args, const QString& name, QString* value, bool* missingValue);
+// Takes "--id N" (a positive whole number); false on anything else.
+bool TakeId(QStringList& args, qint64* id);
+// Prints that there is no customer of that id and returns 1.
+int NoSuchCustomer(qint64 id);
 // Takes a flag such as "--subfolders"; true when it was there.
 bool TakeFlag(QStringList& args, const QString& name);
 

@@ -11,18 +11,6 @@
 namespace admin {
 namespace {
 
-// Takes "--id N" (a positive whole number); false on anything else.
-bool TakeId(QStringList& args, qint64* id) {
-    QString text;
-    bool missing = false;
-    if (!TakeOption(args, QStringLiteral("--id"), &text, &missing)) return false;
-    bool ok = false;
-    *id = text.toLongLong(&ok);
-    return ok && *id > 0;
-}
-
-int NoSuchCustomer(qint64 id) { return Fail(QStringLiteral("找不到客户: id=%1").arg(id)); }
-
 void ReportUnreadable(const std::vector<customers::UnreadableName>& unreadable) {
     const QString text = customers::UnreadableNamesText(unreadable);
     if (!text.isEmpty()) Err() << text << Qt::endl;

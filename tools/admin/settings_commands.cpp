@@ -25,7 +25,7 @@ bool ParseYesNo(const QString& text, bool* value) {
 }  // namespace
 
 int RunSettings(QStringList args) {
-    QString printInfo, lock, ratio, startPage, orientation, budget;
+    QString printInfo, lock, ratio, startPage, orientation, budget, showAmount;
     bool missing = false;
     const bool setPrintInfo = TakeOption(args, QStringLiteral("--printinfo"), &printInfo, &missing);
     const bool setLock = TakeOption(args, QStringLiteral("--lock-without-login"), &lock, &missing);
@@ -34,6 +34,8 @@ int RunSettings(QStringList args) {
     const bool setOrientation =
         TakeOption(args, QStringLiteral("--camera-orientation"), &orientation, &missing);
     const bool setBudget = TakeOption(args, QStringLiteral("--preview-budget"), &budget, &missing);
+    const bool setShowAmount =
+        TakeOption(args, QStringLiteral("--show-extra-amount"), &showAmount, &missing);
     if (missing || !args.isEmpty()) return Usage();
 
     if (!OpenOrReport(DatabaseIn(QString()))) return 1;
@@ -46,7 +48,10 @@ int RunSettings(QStringList args) {
     if (setOrientation && !ParseYesNo(orientation, &s.cameraOrientation))
         return Fail(QStringLiteral("--camera-orientation 只能是 是/否 (yes/no)"));
     if (setBudget) s.previewBudget = budget;
-    if (setPrintInfo || setLock || setRatio || setStartPage || setOrientation || setBudget) {
+    if (setShowAmount && !ParseYesNo(showAmount, &s.showExtraAmount))
+        return Fail(QStringLiteral("--show-extra-amount 只能是 是/否 (yes/no)"));
+    if (setPrintInfo || setLock || setRatio || setStartPage || setOrientation || setBudget ||
+        setShowAmount) {
         for (const QString& refusal : {settings::WidescreenRatioRefusal(s.widescreenRatio),
                                        settings::StartPageRefusal(s.startPage),
                                        settings::PreviewBudgetRefusal(s.previewBudget)})
@@ -64,7 +69,8 @@ int RunSettings(QStringList args) {
     // Shown once stored: a database without the row has the default budget.
     if (settings::ReadStudioSettings().previewBudgetStored)
         Out() << kPreviewBudget << '=' << s.previewBudget << '\n';
-    Out() << "xclib=" << s.defaultAlbums.join(QLatin1Char(',')) << Qt::endl;
+    Out() << kShowExtraAmount << '=' << yesNo(s.showExtraAmount) << '\n';
+    Out() << "xclib=" << settings::AlbumNames(s.defaultAlbums).join(QLatin1Char(',')) << Qt::endl;
     data::CloseConnection();
     return 0;
 }
