@@ -219,6 +219,7 @@ void Tfrmps::ReadViewSettings() {
     state_.widescreenRatio = settings::WidescreenRatioOrThrow(s);
     viewer_->ShowWidescreenCorrection(s.widescreenOn);  // reading the setting writes nothing
     state_.cameraOrientation = s.cameraOrientation;
+    state_.showExtraAmount = s.showExtraAmount;
     if (state_.previews) state_.previews->SetBudget(settings::PreviewBudgetBytes(s));
 }
 
@@ -232,6 +233,10 @@ void Tfrmps::SettingsSaved(const settings::StudioSettings& saved) {
         state_.cameraOrientation = saved.cameraOrientation;
         if (state_.previews) state_.previews->SetBudget(settings::PreviewBudgetBytes(saved));
         if (redraw) RedrawLargeView();
+        if (saved.showExtraAmount != state_.showExtraAmount) {
+            state_.showExtraAmount = saved.showExtraAmount;
+            ShowStatistics();
+        }
     });
 }
 
@@ -348,6 +353,7 @@ void Tfrmps::imgdlClick() {
     login_->ShowLoggedIn(true);
     SpeedButton2->show();
     SpeedButton4->show();
+    ShowStatistics();  // with the extras' amount
     const QString backupFailure = backup_->TakeFailure();
     if (!backupFailure.isEmpty())
         widgets::Dialogs::Current().Message(this,
@@ -359,6 +365,7 @@ void Tfrmps::imgzxdlClick() {
     login_->ShowLoggedIn(false);
     SpeedButton2->hide();
     SpeedButton4->hide();
+    ShowStatistics();  // the amount is the staff's
 }
 
 void Tfrmps::imgxgmmClick() {

@@ -489,7 +489,10 @@ void Tfrmps::delphotoClick() {
 
 void Tfrmps::ShowStatistics() {
     if (state_.customerId.isEmpty()) return;
-    Label1->ShowLine(workspace::ComposeStatistics(state_.customerId));
+    // The extras' amount is the studio's business: the customer sees it only when allowed.
+    Label1->ShowLine(workspace::ComposeStatistics(state_.customerId,
+                                                  state_.adminLoggedIn || state_.showExtraAmount));
+    albums_->ShowAlbumCounts(workspace::LoadAlbumCounts(state_.customerId));
 }
 
 }  // namespace app

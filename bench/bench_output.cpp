@@ -204,8 +204,10 @@ int RunXlsx(const QStringList& args) {
         whole.push_back(TimeMs([&] { rows = output::ExportSpreadsheet(customer, path, &reason); }));
         if (rows < 0) qFatal("cannot write the workbook: %s", qPrintable(reason));
         const std::vector<output::StagedRow> staged = output::ReadStagedRows(false);
-        writes.push_back(TimeMs(
-            [&] { output::WriteSelectionWorkbook(staged, runtime.file("again.xlsx"), &reason); }));
+        writes.push_back(TimeMs([&] {
+            output::WriteSelectionWorkbook(staged, output::SaleOfRows(customer, staged),
+                                           runtime.file("again.xlsx"), &reason);
+        }));
     }
     Out() << "picks=" << rows << " median_ms=" << Ms(Median(whole))
           << " write_only_ms=" << Ms(Median(writes)) << Qt::endl;

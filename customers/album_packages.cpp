@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <algorithm>
-#include <map>
 
 #include "data/connection.h"
 #include "data/records.h"
@@ -183,31 +182,34 @@ const AlbumSale* SaleSummary::Find(const QString& album) const {
     return nullptr;
 }
 
-SaleSummary LoadSaleSummary(qint64 customerId) {
-    const QString id = QString::number(customerId);
-    std::map<QString, int> picks;  // by name, so unknown names come out sorted
-    for (const QSqlRecord& row : data::QueryRows(
-             QStringLiteral("select xcmc, count(photoid) as shumu from xcphoto where customerid=") +
-             id + QStringLiteral(" group by xcmc")))
-        picks[data::TextOf(row, QStringLiteral("xcmc"))] =
-            row.value(QStringLiteral("shumu")).toInt();
-
+SaleSummary SummarizeSale(const std::vector<NamedPackage>& albums,
+                          std::map<QString, int> picksByAlbum) {
     SaleSummary summary;
-    for (const NamedPackage& named : LoadCustomerPackages(customerId)) {
+    for (const NamedPackage& named : albums) {
         // A name twice (an older file's albums) is one album on screen: counted once.
         if (summary.Find(named.album)) continue;
-        const auto found = picks.find(named.album);
+        const auto found = picksByAlbum.find(named.album);
         summary.albums.push_back(
-            {named.album, named.package, found == picks.end() ? 0 : found->second});
-        if (found != picks.end()) picks.erase(found);
+            {named.album, named.package, found == picksByAlbum.end() ? 0 : found->second});
+        if (found != picksByAlbum.end()) picksByAlbum.erase(found);
     }
-    for (const auto& [album, count] : picks) summary.albums.push_back({album, {}, count});
+    for (const auto& [album, count] : picksByAlbum) summary.albums.push_back({album, {}, count});
     for (const AlbumSale& sale : summary.albums) {
         summary.picked += sale.picked;
         summary.extra += sale.extra();
         summary.amountFen += sale.amountFen();
     }
     return summary;
+}
+
+SaleSummary LoadSaleSummary(qint64 customerId) {
+    std::map<QString, int> picks;
+    for (const QSqlRecord& row : data::QueryRows(
+             QStringLiteral("select xcmc, count(photoid) as shumu from xcphoto where customerid=") +
+             QString::number(customerId) + QStringLiteral(" group by xcmc")))
+        picks[data::TextOf(row, QStringLiteral("xcmc"))] =
+            row.value(QStringLiteral("shumu")).toInt();
+    return SummarizeSale(LoadCustomerPackages(customerId), std::move(picks));
 }
 
 QStringList SummaryHeadings() {

@@ -6,6 +6,8 @@
 // An album without an included count has no package and nothing in it is an extra.
 
 #include <QString>
+#include <QStringList>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -78,6 +80,10 @@ struct SaleSummary {
     const AlbumSale* Find(const QString& album) const;
 };
 
+// The sale of the picks counted by album name, against the customer's albums.
+SaleSummary SummarizeSale(const std::vector<NamedPackage>& albums,
+                          std::map<QString, int> picksByAlbum);
+// The sale of a customer's picks as they stand.
 SaleSummary LoadSaleSummary(qint64 customerId);
 
 // The summary's columns, as the printed list, the spreadsheet and the command show them.

@@ -122,12 +122,25 @@ bool UpgradeToVersion2(QSqlDatabase& db) {
 
 // Version 3 gives albums and default albums their package: the photos included (tczs)
 // and the price of each extra photo in fen (jxdj). Older readers ignore the columns.
-const char* const kVersion3Columns[] = {
-    "alter table customerxc add column tczs integer",
-    "alter table customerxc add column jxdj integer",
-    "alter table xclib add column tczs integer",
-    "alter table xclib add column jxdj integer",
-};
+const char* const kVersion3Columns[][2] = {
+    {"customerxc", "tczs"}, {"customerxc", "jxdj"}, {"xclib", "tczs"}, {"xclib", "jxdj"}};
+
+QString AddColumnStatement(const char* const (&column)[2], bool ifNotExists) {
+    return QStringLiteral("alter table %1 add column %2%3 integer")
+        .arg(QLatin1String(column[0]), ifNotExists ? QStringLiteral("if not exists ") : QString(),
+             QLatin1String(column[1]));
+}
+
+bool FileHasColumn(QSqlQuery& query, const char* table, const char* column) {
+    if (!query.exec(QStringLiteral("pragma table_info(%1)").arg(QLatin1String(table))))
+        return false;
+    bool found = false;
+    while (query.next())
+        found = found ||
+                query.value(1).toString().compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
+    query.finish();
+    return found;
+}
 
 // The file's step: inside one immediate transaction, so a second program opening the same
 // file at the same moment waits, finds the step made and makes it no more.
@@ -138,8 +151,10 @@ bool UpgradeToVersion3(QSqlDatabase& db) {
     const int version = ok ? query.value(0).toInt() : 0;
     query.finish();
     if (ok && version < 3) {
-        for (const char* statement : kVersion3Columns)
-            ok = ok && query.exec(QString::fromLatin1(statement));
+        // A file marked older by hand may have the columns already.
+        for (const auto& column : kVersion3Columns)
+            ok = ok && (FileHasColumn(query, column[0], column[1]) ||
+                        query.exec(AddColumnStatement(column, false)));
         ok = ok && query.exec(QStringLiteral("pragma user_version = 3"));
     }
     if (!ok) {
@@ -239,9 +254,8 @@ bool UpgradeServerSchema(QSqlDatabase& db, QString* error) {
     const qint64 version = ok ? query.value(0).toLongLong() : 0;
     query.finish();
     if (ok && version < 3) {
-        for (const char* statement : kVersion3Columns)
-            ok = ok && query.exec(QString::fromLatin1(statement).replace(
-                           QLatin1String("add column"), QLatin1String("add column if not exists")));
+        for (const auto& column : kVersion3Columns)
+            ok = ok && query.exec(AddColumnStatement(column, true));
         ok = ok && query.exec(QStringLiteral("update %1 set user_version = 3")
                                   .arg(QLatin1String(kServerMarkTable)));
     }

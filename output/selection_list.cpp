@@ -24,6 +24,9 @@ constexpr int kHeaderBand = 74;
 constexpr int kFooterBand = 74;
 constexpr int kPictureRow = 212;  // 80 pixels at 96 dpi
 constexpr int kCompactRow = 50;   // 19 pixels
+constexpr int kSummaryGap = 60;   // between the last row and the summary's title
+constexpr int kSummaryTitle = 70;
+constexpr int kSummaryRow = 55;  // the column headings, each album, the total
 
 const QColor kOutline(192, 192, 192);  // silver
 
@@ -146,6 +149,54 @@ void PaintRow(QPainter& painter, const Mm& mm, const ListRow& row, int number, b
     }
 }
 
+// The summary block: columns from the left, in mm.
+struct SummaryColumn {
+    double left;
+    double width;
+};
+const SummaryColumn kSummaryColumns[] = {{0.5, 59.5},   {60.0, 24.0},  {84.0, 24.0},
+                                         {108.0, 24.0}, {132.0, 28.0}, {160.0, 29.5}};
+
+int SummaryHeight(int summaryRows) {
+    return summaryRows > 0 ? kSummaryGap + kSummaryTitle + (summaryRows + 1) * kSummaryRow : 0;
+}
+
+int SummaryRowsOf(const SelectionList& list) {
+    return list.summary.hasPackage() ? static_cast<int>(list.summary.albums.size()) + 1 : 0;
+}
+
+void PaintSummary(QPainter& painter, const Mm& mm, const customers::SaleSummary& summary,
+                  double top) {
+    top += kSummaryGap / 10.0;
+    painter.setPen(Qt::black);
+    painter.setFont(ListFont(11, true));
+    DrawLabel(painter, mm, 0.5, top + 0.8, QStringLiteral("套餐与加选汇总"), 100);
+    top += kSummaryTitle / 10.0;
+    std::vector<QStringList> lines{customers::SummaryHeadings()};
+    for (QStringList& fields : customers::SummaryFields(summary)) lines.push_back(fields);
+    const double height = kSummaryRow / 10.0;
+    for (size_t line = 0; line < lines.size(); ++line) {
+        const bool emphasised = line == 0 || line + 1 == lines.size();
+        for (int column = 0; column < 6; ++column) {
+            const SummaryColumn& c = kSummaryColumns[column];
+            const QRectF cell = mm.Rect(c.left, top, c.width, height);
+            painter.setPen(QPen(kOutline, mm(0.2)));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(cell);
+            painter.setPen(Qt::black);
+            painter.setFont(ListFont(9, emphasised));
+            // Names on the left, numbers on the right, as a reader adds them up.
+            const int align = column == 0 || line == 0 ? Qt::AlignLeft : Qt::AlignRight;
+            painter.save();
+            painter.setClipRect(cell);
+            painter.drawText(cell.adjusted(mm(1.0), 0, -mm(1.0), 0), align | Qt::AlignVCenter,
+                             lines[line].value(column));
+            painter.restore();
+        }
+        top += height;
+    }
+}
+
 void PaintFooter(QPainter& painter, const Mm& mm, const QString& footer, int page) {
     const double top = (kPrintableHeight - kFooterBand) / 10.0;
     painter.setPen(Qt::black);
@@ -186,6 +237,7 @@ SelectionList LoadSelectionList(const OutputCustomer& customer, bool withPicture
     list.title = ListTitle(CustomerName(customer.customerId));
     list.folderLine = QStringLiteral("文件夹路径:") + customer.photoPath;
     list.footer = settings::ReadStudioSettings().printInfo;
+    list.summary = SaleOfRows(customer, stagedRows);
     for (StagedRow& staged : stagedRows) {
         ListRow row;
         row.album = staged.album;
@@ -205,7 +257,7 @@ SelectionList LoadSelectionList(const OutputCustomer& customer, bool withPicture
     return list;
 }
 
-std::vector<ListPage> PaginateList(int rows, bool withPictures) {
+std::vector<ListPage> PaginateList(int rows, bool withPictures, int summaryRows) {
     const int row = withPictures ? kPictureRow : kCompactRow;
     const int first = (kPrintableHeight - kTitleBand - kHeaderBand - kFooterBand) / row;
     const int later = (kPrintableHeight - kHeaderBand - kFooterBand) / row;
@@ -217,6 +269,10 @@ std::vector<ListPage> PaginateList(int rows, bool withPictures) {
         pages.push_back({next, count});
         next += count;
     } while (next < rows);
+    const int used =
+        (pages.size() == 1 ? kTitleBand : 0) + kHeaderBand + pages.back().rowCount * row;
+    if (summaryRows > 0 && used + SummaryHeight(summaryRows) > kPrintableHeight - kFooterBand)
+        pages.push_back({rows, 0});
     return pages;
 }
 
@@ -228,8 +284,9 @@ bool PaintSelectionList(QPagedPaintDevice* device, const SelectionList& list) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const Mm mm(device);
+    const int summaryRows = SummaryRowsOf(list);
     const std::vector<ListPage> pages =
-        PaginateList(static_cast<int>(list.rows.size()), list.withPictures);
+        PaginateList(static_cast<int>(list.rows.size()), list.withPictures, summaryRows);
     const double rowHeight = (list.withPictures ? kPictureRow : kCompactRow) / 10.0;
     for (size_t p = 0; p < pages.size(); ++p) {
         if (p > 0 && !device->newPage()) return false;
@@ -240,14 +297,18 @@ bool PaintSelectionList(QPagedPaintDevice* device, const SelectionList& list) {
             top += kTitleBand / 10.0;
         }
         painter.setPen(Qt::black);
-        PaintColumnHeaders(painter, mm, top);
-        top += kHeaderBand / 10.0;
+        // A page holding the summary alone has no rows to head.
+        if (pages[p].rowCount > 0 || p == 0) {
+            PaintColumnHeaders(painter, mm, top);
+            top += kHeaderBand / 10.0;
+        }
         for (int i = 0; i < pages[p].rowCount; ++i) {
             const int index = pages[p].firstRow + i;
             PaintRow(painter, mm, list.rows[static_cast<size_t>(index)], index + 1,
                      list.withPictures, top);
             top += rowHeight;
         }
+        if (summaryRows > 0 && p + 1 == pages.size()) PaintSummary(painter, mm, list.summary, top);
         PaintFooter(painter, mm, list.footer, static_cast<int>(p) + 1);
     }
     return painter.end();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <vector>
 
+#include "customers/album_packages.h"
 #include "output/staging.h"
 
 class QPagedPaintDevice;
@@ -29,6 +30,9 @@ struct SelectionList {
     QString footer;      // the studio's footer text (printinfo)
     bool withPictures = true;
     std::vector<ListRow> rows;
+    // The package and extras of the rows' albums; printed after the rows when any album
+    // of the customer has a package.
+    customers::SaleSummary summary;
 };
 
 // The list's title for a customer, also the name of its print job and PDF.
@@ -44,8 +48,10 @@ struct ListPage {
     int rowCount = 0;
 };
 
-// How the rows fall on pages; at least one page, the title only on the first.
-std::vector<ListPage> PaginateList(int rows, bool withPictures);
+// How the rows fall on pages; at least one page, the title only on the first. With
+// summaryRows (the albums and the total), the summary block follows the last row, on a
+// page of its own (rowCount 0) when the last page has no room left for it.
+std::vector<ListPage> PaginateList(int rows, bool withPictures, int summaryRows = 0);
 
 // Sets A4 portrait with 10 mm margins on device and paints the pages. False when the
 // device could not be painted on.

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "data/file_names.h"
 #include "output/folder_export.h"
@@ -44,8 +45,61 @@ namespace {
 
 // Writes the workbook into temporary, reserved beside path, and gives it path's name.
 // temporary is gone afterwards, whatever happened.
+// The 汇总 sheet: counts as whole numbers and money as yuan with two decimals, so they add
+// up in the reader; a cell stays empty where an album has no package or no price.
+bool WriteSummarySheet(lxw_workbook* workbook, const customers::SaleSummary& summary,
+                       QString* reason) {
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "汇总");
+    lxw_format* money = workbook_add_format(workbook);
+    lxw_format* bold = workbook_add_format(workbook);
+    if (!sheet || !money || !bold) {
+        *reason = QStringLiteral("写入电子表格失败");
+        return false;
+    }
+    format_set_num_format(money, "0.00");
+    format_set_bold(bold);
+    bool ok = Written(worksheet_set_column(sheet, 0, 0, 16, nullptr), reason) &&
+              Written(worksheet_set_column(sheet, 1, 5, 13, nullptr), reason);
+    const QStringList headings = customers::SummaryHeadings();
+    for (lxw_col_t col = 0; ok && col < 6; ++col)
+        ok = Written(
+            worksheet_write_string(sheet, 0, col, headings[int(col)].toUtf8().constData(), bold),
+            reason);
+    const auto number = [&](lxw_row_t row, lxw_col_t col, std::optional<double> value,
+                            lxw_format* format) {
+        if (ok && value)
+            ok = Written(worksheet_write_number(sheet, row, col, *value, format), reason);
+    };
+    lxw_row_t row = 1;
+    const auto line = [&](const QString& name, std::optional<int> included, int picked,
+                          std::optional<int> extra, std::optional<qint64> priceFen,
+                          std::optional<qint64> amountFen, lxw_format* nameFormat) {
+        if (ok)
+            ok = Written(
+                worksheet_write_string(sheet, row, 0, name.toUtf8().constData(), nameFormat),
+                reason);
+        number(row, 1, included, nullptr);
+        number(row, 2, picked, nullptr);
+        number(row, 3, extra, nullptr);
+        number(row, 4, priceFen ? std::optional<double>(*priceFen / 100.0) : std::nullopt, money);
+        number(row, 5, amountFen ? std::optional<double>(*amountFen / 100.0) : std::nullopt, money);
+        ++row;
+    };
+    for (const customers::AlbumSale& sale : summary.albums) {
+        const bool counted = sale.package.included.has_value();
+        const bool priced = counted && sale.package.priceFen.has_value();
+        line(sale.album, sale.package.included, sale.picked,
+             counted ? std::optional<int>(sale.extra()) : std::nullopt, sale.package.priceFen,
+             priced ? std::optional<qint64>(sale.amountFen()) : std::nullopt, nullptr);
+    }
+    line(QStringLiteral("合计"), customers::IncludedTotal(summary), summary.picked, summary.extra,
+         std::nullopt, summary.amountFen, bold);
+    return ok;
+}
+
 bool WriteWorkbookThrough(const QByteArray& temporary, const std::vector<StagedRow>& rows,
-                          const QString& path, QString* reason) {
+                          const customers::SaleSummary& summary, const QString& path,
+                          QString* reason) {
     lxw_workbook* workbook = workbook_new(temporary.constData());
     if (!workbook) {
         ::unlink(temporary.constData());
@@ -74,6 +128,7 @@ bool WriteWorkbookThrough(const QByteArray& temporary, const std::vector<StagedR
                          reason);
         ++row;
     }
+    ok = ok && WriteSummarySheet(workbook, summary, reason);
     // Closing writes the file and frees the workbook, whatever happened before.
     const lxw_error closed = workbook_close(workbook);
     ok = ok && Written(closed, reason);
@@ -99,10 +154,11 @@ QByteArray TemporaryFor(const QString& path, QString* reason) {
 
 }  // namespace
 
-bool WriteSelectionWorkbook(const std::vector<StagedRow>& rows, const QString& path,
+bool WriteSelectionWorkbook(const std::vector<StagedRow>& rows,
+                            const customers::SaleSummary& summary, const QString& path,
                             QString* reason) {
     const QByteArray temporary = TemporaryFor(path, reason);
-    return !temporary.isEmpty() && WriteWorkbookThrough(temporary, rows, path, reason);
+    return !temporary.isEmpty() && WriteWorkbookThrough(temporary, rows, summary, path, reason);
 }
 
 int ExportSpreadsheet(const OutputCustomer& customer, const QString& path, QString* reason) {
@@ -116,7 +172,7 @@ int ExportSpreadsheet(const OutputCustomer& customer, const QString& path, QStri
         ::unlink(temporary.constData());
         throw;
     }
-    if (!WriteWorkbookThrough(temporary, rows, path, reason)) return -1;
+    if (!WriteWorkbookThrough(temporary, rows, SaleOfRows(customer, rows), path, reason)) return -1;
     return static_cast<int>(rows.size());
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtConcurrent>
+#include <map>
 
 #include "data/connection.h"
 #include "data/errors.h"
@@ -88,6 +89,14 @@ QStringList CustomerAlbums(const QString& customerId) {
              QString::number(data::StrToInt(customerId)) + QStringLiteral(" order by id")))
         albums << data::TextOf(row, QStringLiteral("xcmc"));
     return albums;
+}
+
+customers::SaleSummary SaleOfRows(const OutputCustomer& customer,
+                                  const std::vector<StagedRow>& rows) {
+    std::map<QString, int> picks;
+    for (const StagedRow& staged : rows) ++picks[staged.album];
+    return customers::SummarizeSale(
+        customers::LoadCustomerPackages(data::StrToInt(customer.customerId)), std::move(picks));
 }
 
 namespace {

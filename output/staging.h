@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "customers/album_packages.h"
 #include "output/export_naming.h"
 
 namespace images {
@@ -80,6 +81,11 @@ QString CustomerName(const QString& customerId);
 
 // The customer's album names in the order they were made.
 QStringList CustomerAlbums(const QString& customerId);
+
+// The sale of the staged rows, counted by their albums against the customer's packages, so
+// a summary adds up with the rows printed or written above it.
+customers::SaleSummary SaleOfRows(const OutputCustomer& customer,
+                                  const std::vector<StagedRow>& rows);
 
 // The customer's picks (album and photo file) in the order they were made, read from the
 // picks themselves; nothing is staged.

@@ -160,9 +160,24 @@ QString AlbumPanel::AlbumCaption(int index) const {
 
 void AlbumPanel::SetAlbumCaption(int index, const QString& name) {
     Q_ASSERT(index >= 0 && index < rpczctypelist->count());
+    const QString old = AlbumCaption(index);
+    if (!old.isEmpty() && old != name && albumCounts_.contains(old))
+        albumCounts_.insert(name, albumCounts_.take(old));
     rpczctypelist->setTabData(index, name);
+    ShowTabText(index);
+}
+
+void AlbumPanel::ShowAlbumCounts(const QHash<QString, QString>& counts) {
+    albumCounts_ = counts;
+    for (int i = 1; i < rpczctypelist->count(); ++i) ShowTabText(i);
+}
+
+void AlbumPanel::ShowTabText(int index) {
+    const QString name = AlbumCaption(index);
     QString shown = name;
-    rpczctypelist->setTabText(index, shown.replace(QLatin1Char('&'), QLatin1String("&&")));
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    const QString count = index > 0 ? albumCounts_.value(name) : QString();
+    rpczctypelist->setTabText(index, count.isEmpty() ? shown : shown + QLatin1Char(' ') + count);
 }
 
 QStringList AlbumPanel::AlbumCaptions() const {

@@ -4,6 +4,7 @@
 // the add, delete and rename buttons (RzPanel6).
 
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -31,6 +32,9 @@ class AlbumPanel : public QObject {
     QString AlbumCaption(int index) const;
     void SetAlbumCaption(int index, const QString& name);
     QStringList AlbumCaptions() const;
+    // The count shown after an album's name on its tab ("32/30"), by album name; albums
+    // not named show their name alone. A renamed tab keeps its count.
+    void ShowAlbumCounts(const QHash<QString, QString>& counts);
     int ActiveAlbum() const { return rpczctypelist->currentIndex(); }
     // Makes a tab active; a change is announced by activeAlbumChanged.
     void ActivateAlbum(int index) { rpczctypelist->setCurrentIndex(index); }
@@ -91,6 +95,7 @@ class AlbumPanel : public QObject {
 
   private:
     void SetFrameHighlighted(int index, bool blue);
+    void ShowTabText(int index);
 
     QFrame* RzPanel1 = nullptr;
     QFrame* RzPanel7 = nullptr;
@@ -109,6 +114,7 @@ class AlbumPanel : public QObject {
 
     QFrame* RzPanel6 = nullptr;
     QTabBar* rpczctypelist = nullptr;
+    QHash<QString, QString> albumCounts_;
     QLineEdit* teaddzctype = nullptr;
     widgets::PictureButton* Image28 = nullptr;  // add album
     widgets::PictureButton* Image4 = nullptr;   // delete album

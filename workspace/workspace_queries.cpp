@@ -1,5 +1,6 @@
 #include "workspace/workspace_queries.h"
 
+#include "customers/album_packages.h"
 #include "data/connection.h"
 #include "data/records.h"
 #include "workspace/workspace_state.h"
@@ -134,7 +135,7 @@ std::vector<AlbumCell> LoadAlbumPage(const QString& customerId, const QString& a
     return cells;
 }
 
-QString ComposeStatistics(const QString& customerId) {
+QString ComposeStatistics(const QString& customerId, bool showAmount) {
     if (customerId.isEmpty()) return QString();
     auto count = [](const QString& sql) {
         const data::Rows rows = QueryRows(sql);
@@ -152,14 +153,41 @@ QString ComposeStatistics(const QString& customerId) {
                                  "customerid=") +
                   customerId + QStringLiteral(" group by xcmc order by xcmc"));
     if (albums.empty()) return text;
+    QHash<QString, customers::AlbumPackage> packages;
+    bool priced = false;
+    for (const customers::NamedPackage& named :
+         customers::LoadCustomerPackages(customerId.toLongLong())) {
+        if (!packages.contains(named.album)) packages.insert(named.album, named.package);
+        priced = priced || (named.package.included && named.package.priceFen);
+    }
+    qint64 amountFen = 0;
     text += QStringLiteral("    其中");
-    for (const auto& row : albums)
-        text += TextOf(row, QStringLiteral("xcmc")) + QStringLiteral(":") +
-                TextOf(row, QStringLiteral("shumu")) + QStringLiteral("  ");
+    for (const auto& row : albums) {
+        const QString album = TextOf(row, QStringLiteral("xcmc"));
+        const customers::AlbumSale sale{album, packages.value(album),
+                                        row.value(QStringLiteral("shumu")).toInt()};
+        text += album + QStringLiteral(":");
+        text += sale.package.included ? customers::CountText(sale) + customers::ExtraText(sale)
+                                      : TextOf(row, QStringLiteral("shumu"));
+        text += QStringLiteral("  ");
+        amountFen += sale.amountFen();
+    }
     text += QStringLiteral("   共:");
     text += count(QStringLiteral("select count(photoid) as shumu  from xcphoto where customerid=") +
                   customerId);
+    if (showAmount && priced)
+        text +=
+            QStringLiteral("   加选金额:") + customers::YuanText(amountFen) + QStringLiteral("元");
     return text;
+}
+
+QHash<QString, QString> LoadAlbumCounts(const QString& customerId) {
+    QHash<QString, QString> counts;
+    if (customerId.isEmpty()) return counts;
+    for (const customers::AlbumSale& sale :
+         customers::LoadSaleSummary(customerId.toLongLong()).albums)
+        if (sale.package.included) counts.insert(sale.album, customers::CountText(sale));
+    return counts;
 }
 
 SampleInfo LoadSampleInfo(const QString& customerId, qint64 sampleId, const QString& photoPath,

@@ -3,6 +3,7 @@
 // values out. The window classes only put the results into controls.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -78,8 +79,13 @@ struct AlbumCell {
 // start on, in display order.
 std::vector<AlbumCell> LoadAlbumPage(const QString& customerId, const QString& album, int start);
 
-// The statistics line: samples, picked samples, picks per album and in all.
-QString ComposeStatistics(const QString& customerId);
+// The statistics line: samples, picked samples, picks per album and in all. An album with
+// a package shows its picks against the photos included and its extras
+// ("精修相册:32/30 加选2张"); with showAmount the extras' amount closes the line when any
+// album has a package with a price.
+QString ComposeStatistics(const QString& customerId, bool showAmount = false);
+// The albums' counts for their tabs, by album name: "32/30" for an album with a package.
+QHash<QString, QString> LoadAlbumCounts(const QString& customerId);
 
 // What the information box and the note box show for the current sample.
 struct SampleInfo {

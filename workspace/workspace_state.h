@@ -23,6 +23,7 @@ struct WorkspaceState {
     bool customerLocked = false;
     int widescreenRatio = 100;      // percent
     bool cameraOrientation = true;  // photos shown as the camera held them
+    bool showExtraAmount = false;   // the extras' amount shown to customers too
     int rotationAngle = 0;          // degrees, a multiple of 90 in -270..270
     int zoomPercent = 0;            // scale of the last fitted drawing
     // This station's previews, which the views and the outputs draw from; none in tests that

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <thread>
 
+#include "customers/album_packages.h"
 #include "data/connection.h"
 #include "data/database_setting.h"
 #include "data/errors.h"
@@ -722,6 +723,35 @@ class TestDatabase : public QObject {
         Execute("pragma user_version = 99");
         CloseConnection();
         QCOMPARE(OpenConnection(fixture.file(kDatabaseFileName)), OpenResult::Newer);
+    }
+
+    // A studio's file from the release before albums had packages (see the file's notes
+    // in test_server): opened, it gets the columns and keeps every row.
+    void fileOfTheReleaseBeforeIsUpgraded() {
+        VERIMOND_EMBEDDED_FILE_ONLY();
+        RuntimeFixture fixture(RuntimeFixture::Database::None);
+        const QString file = fixture.file(kDatabaseFileName);
+        QVERIFY(QFile::copy(
+            QStringLiteral(VERIMOND_RESOURCES_DIR "/../tests/data/files/schema2.dll"), file));
+        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(ReadFileMark(file), FileMark::Ours);
+        QCOMPARE(OpenConnection(file), OpenResult::Opened);
+        QCOMPARE(QueryRows("pragma user_version").front().value(0).toInt(), kSchemaVersion);
+        QCOMPARE(LookupValue("customer", "customername", "customerid=1"), QString("老客户"));
+        const customers::SaleSummary before = customers::LoadSaleSummary(1);
+        QCOMPARE(before.picked, 4);
+        QVERIFY(!before.hasPackage());
+        QCOMPARE(before.Find("精修相册")->picked, 3);
+        QVERIFY(customers::StoreCustomerPackage(1, "精修相册", {2, 990}));
+        QVERIFY(customers::StoreDefaultPackage("电子相册", {5, 100}));
+        CloseConnection();
+        // Opened again: nothing more to do, and the packages are there.
+        QCOMPARE(OpenConnection(file), OpenResult::Opened);
+        const customers::SaleSummary after = customers::LoadSaleSummary(1);
+        QCOMPARE(after.extra, 1);
+        QCOMPARE(after.amountFen, qint64(990));
+        QCOMPARE(customers::LoadDefaultPackages().back().package,
+                 (customers::AlbumPackage{5, 100}));
     }
 
     void missingFileIsNotCreated() {

@@ -27,6 +27,12 @@ using testing_support::RuntimeFixture;
 
 namespace {
 
+// A studio's file made by the release before albums had packages (schema version 2): the
+// customer 老客户 with three samples, the three default albums, sample 1 picked twice and
+// sample 2 once into 精修相册, sample 3 into 放大摆台.
+const QString kSchema2File =
+    QStringLiteral(VERIMOND_RESOURCES_DIR "/../tests/data/files/schema2.dll");
+
 // An empty database on the test server named by the folder's verimond.ini, dropped at the end.
 struct EmptyServerDatabase {
     explicit EmptyServerDatabase(const QString& folder)
@@ -121,6 +127,8 @@ void FillStudioFile(const QString& file) {
     for (qint64 sample : {samples[0], samples[2], samples[0], samples[4]})
         AppendRow("xcphoto", {{"customerid", a}, {"photoid", sample}, {"xcmc", "精修相册"}});
     AppendRow("xcphoto", {{"customerid", a}, {"photoid", samples[1]}, {"xcmc", "放大摆台"}});
+    Execute("update customerxc set tczs=2, jxdj=1550 where xcmc='精修相册'");
+    Execute("update xclib set tczs=30, jxdj=0 where xcmc='放大摆台'");
     AppendRow("print", {{"photo", bytes.left(100)}, {"xcmc", "精修相册"}, {"customerid", a}});
     Execute("insert into SysSet(itemname, itemvalue) values('startpage', 'http://x/?a=1')");
     Execute("update usertable set password='p''w\\' where username='admin'");
@@ -229,6 +237,36 @@ class TestServer : public QObject {
         QVERIFY2(again.err.contains("已经建立过"), qPrintable(again.err));
         QCOMPARE(OpenDatabase(fixture.database()), OpenResult::Opened);
         QCOMPARE(LookupValue("customer", "count(*)", "1=1"), QString("3"));
+    }
+
+    // A file of the release before albums had packages moves as it is (its albums without a
+    // package), and a server database of that release gets the columns when first opened.
+    void olderFileAndOlderServerGetPackages() {
+        RuntimeFixture fixture(RuntimeFixture::Database::None);
+        const QString file = fixture.file(kDatabaseFileName);
+        QVERIFY(QFile::copy(kSchema2File, file));
+        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EmptyServerDatabase server(fixture.path());
+        const AdminResult copy = Admin({"copy-to-server"});
+        QVERIFY2(copy.exitCode == 0, qPrintable(copy.err));
+        QCOMPARE(OpenDatabase(fixture.database()), OpenResult::Opened);
+        QCOMPARE(LookupValue("customerxc", "count(*)", "tczs is null and jxdj is null"),
+                 QString("3"));
+        QCOMPARE(LookupValue("xcphoto", "count(*)", "xcmc='精修相册'"), QString("3"));
+        CloseConnection();
+
+        server.run({"alter table customerxc drop column tczs, drop column jxdj",
+                    "alter table xclib drop column tczs, drop column jxdj",
+                    "update schema_mark set user_version = 2"});
+        QCOMPARE(OpenDatabase(fixture.database()), OpenResult::Opened);
+        QCOMPARE(LookupValue("schema_mark", "user_version", "1=1"),
+                 QString::number(kSchemaVersion));
+        Execute("update customerxc set tczs=1, jxdj=250 where xcmc='精修相册'");
+        QCOMPARE(LookupValue("customerxc", "jxdj", "tczs=1"), QString("250"));
+        CloseConnection();
+        // Opened again, there is nothing left to do.
+        QCOMPARE(OpenDatabase(fixture.database()), OpenResult::Opened);
+        CloseConnection();
     }
 
     // A row the server cannot take, late in the copy, leaves the server database empty.

@@ -439,22 +439,82 @@ print(openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0].calculat
         QVERIFY(!reason.isEmpty());
     }
 
+    // The sale's summary: 精修相册 includes 1 at 15.50 and holds sample 1 twice and sample
+    // 2; 放大摆台 (no package) holds sample 3; 电子相册 nothing.
+    void summaryOnTheSheetAndThePaper() {
+        OutputFixture fixture;
+        const QString a =
+            fixture.addCustomer("甲", {{"1.jpg", 96, 64}, {"2.jpg", 96, 64}, {"3.jpg", 96, 64}});
+        QVERIFY(customers::StoreCustomerPackage(a.toLongLong(), "精修相册", {1, 1550}));
+        for (int sample : {1, 1, 2}) fixture.pick(a, sample, "精修相册");
+        fixture.pick(a, 3, "放大摆台");
+
+        const QString path = fixture.file("选片单.xlsx");
+        QString reason;
+        QCOMPARE(output::ExportSpreadsheet(fixture.customer(a), path, &reason), 4);
+        const QString script = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[1]
+print(json.dumps([wb.sheetnames, [[[c.value, c.data_type] for c in row]
+                                   for row in ws.iter_rows()]], ensure_ascii=False))
+)";
+        int exitCode = 0;
+        const QString out =
+            testing_support::RunTool("/usr/bin/python3", {"-c", script, path}, &exitCode);
+        QCOMPARE(exitCode, 0);
+        // Counts and money as numbers a reader adds up; nothing where there is no package.
+        QCOMPARE(
+            out.trimmed(),
+            QString(
+                R"x([["Sheet1", "汇总"], [)x"
+                R"x([["相册", "s"], ["套餐张数", "s"], ["已选张数", "s"], ["加选张数", "s"], )x"
+                R"x(["加选单价(元)", "s"], ["加选金额(元)", "s"]], )x"
+                R"x([["精修相册", "s"], [1, "n"], [3, "n"], [2, "n"], [15.5, "n"], [31, "n"]], )x"
+                R"x([["放大摆台", "s"], [null, "n"], [1, "n"], [null, "n"], [null, "n"], [null, "n"]], )x"
+                R"x([["电子相册", "s"], [null, "n"], [0, "n"], [null, "n"], [null, "n"], [null, "n"]], )x"
+                R"x([["合计", "s"], [1, "n"], [4, "n"], [2, "n"], [null, "n"], [31, "n"]]]])x"));
+
+        // The printed list: the block after the rows, before the footer.
+        const output::SelectionList list = output::LoadSelectionList(fixture.customer(a), false);
+        const QString pdf = fixture.file("list.pdf");
+        QVERIFY2(output::WriteSelectionListPdf(list, pdf, &reason), qPrintable(reason));
+        const QStringList pages = testing_support::PdfPages(pdf);
+        QCOMPARE(pages.size(), 1);
+        const QString text = pages[0].simplified();
+        for (const QString& wanted :
+             {QString("套餐与加选汇总"),
+              QString("相册 套餐张数 已选张数 加选张数 加选单价(元) 加选金额(元)"),
+              QString("精修相册 1 3 2 15.50 31.00"), QString("放大摆台 1 "), QString("电子相册 0 "),
+              QString("合计 1 4 2 31.00")})
+            QVERIFY2(text.contains(wanted), qPrintable(wanted + " not in: " + text));
+        QVERIFY(text.indexOf("3.jpg") < text.indexOf("套餐与加选汇总"));
+        QVERIFY(text.indexOf("合计") < text.indexOf("第 1 页"));
+    }
+
     void pagination_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("pictures");
+        QTest::addColumn<int>("summaryRows");
         QTest::addColumn<QList<int>>("perPage");
-        QTest::newRow("no rows") << 0 << true << QList<int>{0};
-        QTest::newRow("first page full") << 11 << true << QList<int>{11};
-        QTest::newRow("one more") << 12 << true << QList<int>{11, 1};
-        QTest::newRow("three pages") << 36 << true << QList<int>{11, 12, 12, 1};
-        QTest::newRow("compact") << 48 << false << QList<int>{48};
-        QTest::newRow("compact, two pages") << 100 << false << QList<int>{48, 52};
+        QTest::newRow("no rows") << 0 << true << 0 << QList<int>{0};
+        QTest::newRow("first page full") << 11 << true << 0 << QList<int>{11};
+        QTest::newRow("one more") << 12 << true << 0 << QList<int>{11, 1};
+        QTest::newRow("three pages") << 36 << true << 0 << QList<int>{11, 12, 12, 1};
+        QTest::newRow("compact") << 48 << false << 0 << QList<int>{48};
+        QTest::newRow("compact, two pages") << 100 << false << 0 << QList<int>{48, 52};
+        // The summary follows the last row, or has a page of its own when there is no room.
+        QTest::newRow("summary fits") << 5 << false << 4 << QList<int>{5};
+        QTest::newRow("summary after a full page") << 11 << true << 4 << QList<int>{11, 0};
+        QTest::newRow("summary after a full compact page") << 48 << false << 4 << QList<int>{48, 0};
+        QTest::newRow("summary on the second page") << 12 << true << 4 << QList<int>{11, 1};
     }
     void pagination() {
         QFETCH(int, rows);
         QFETCH(bool, pictures);
+        QFETCH(int, summaryRows);
         QFETCH(QList<int>, perPage);
-        const auto pages = output::PaginateList(rows, pictures);
+        const auto pages = output::PaginateList(rows, pictures, summaryRows);
         QList<int> counts;
         int next = 0;
         for (const output::ListPage& page : pages) {
@@ -495,6 +555,8 @@ print(openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0].calculat
         for (const QString& header : {"序号", "相册名称", "文件地址", "照片小样", "要求/备注"})
             QVERIFY(first.contains(header) && second.contains(header));
         QVERIFY(second.contains("IMG_0012.jpg") && !first.contains("IMG_0012.jpg"));
+        // Without a package the list is as it always was: no summary.
+        QVERIFY(!first.contains("汇总") && !second.contains("汇总"));
 
         // The pictures are in their cells: the first row's picture cell is the photo's red.
         int exitCode = 0;

@@ -408,6 +408,96 @@ class TestAdminTool : public QObject {
         QCOMPARE(data::LookupValue("photoinfo", "count(*)", "1=1"), QString("1"));
     }
 
+    // Packages set from a script, for the defaults (taken over by the next customer) and
+    // for one customer; the sale printed album by album, then the total.
+    void packagesAndSummaryForScripts() {
+        RuntimeFixture fixture(RuntimeFixture::Database::None);
+        QCOMPARE(Admin({"init"}).exitCode, 0);
+        QCOMPARE(Admin({"package", "--default", "--album", "精修相册", "--included", "2", "--price",
+                        "15.5"})
+                     .out,
+                 QString("精修相册\t2\t15.50\n"));
+        QCOMPARE(Admin({"package", "--default"}).out,
+                 QString("精修相册\t2\t15.50\n放大摆台\t\t\n电子相册\t\t\n"));
+        for (int i = 1; i <= 4; ++i) fixture.writePhoto(QString("甲/%1.jpg").arg(i), 60, 40);
+        QCOMPARE(Admin({"import", "--name", "甲", "--folder", fixture.file("甲")}).out,
+                 QString("id=1 samples=4\n"));
+        QCOMPARE(Admin({"package", "--id", "1", "--album", "放大摆台", "--included", "1"}).out,
+                 QString("放大摆台\t1\t\n"));
+        // Only what is given changes; an empty value takes the price away.
+        QCOMPARE(Admin({"package", "--id", "1", "--album", "精修相册", "--price", ""}).out,
+                 QString("精修相册\t2\t\n"));
+        QCOMPARE(Admin({"package", "--id", "1", "--album", "精修相册", "--price", "￥20"}).out,
+                 QString("精修相册\t2\t20.00\n"));
+        QCOMPARE(Admin({"package", "--default", "--album", "精修相册"}).out,
+                 QString("精修相册\t2\t15.50\n"));
+
+        QCOMPARE(data::OpenConnection(fixture.file("function.dll")), data::OpenResult::Opened);
+        for (const auto& [sample, album] : std::vector<std::pair<int, QString>>{{1, "精修相册"},
+                                                                                {2, "精修相册"},
+                                                                                {3, "精修相册"},
+                                                                                {3, "精修相册"},
+                                                                                {4, "放大摆台"},
+                                                                                {4, "电子相册"}})
+            data::Execute(
+                "insert into xcphoto(customerid, photoid, xcmc) select 1, id, '" + album +
+                "' from photoinfo where customerid=1 and odrnum=" + QString::number(sample));
+        data::CloseConnection();
+        QCOMPARE(Admin({"summary", "--id", "1"}).out, QString("精修相册\t2\t4\t2\t20.00\t40.00\n"
+                                                              "放大摆台\t1\t1\t0\t\t\n"
+                                                              "电子相册\t\t1\t\t\t\n"
+                                                              "合计\t3\t6\t2\t\t40.00\n"));
+    }
+
+    void packageRefusals_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        const QStringList album{"package", "--id", "1", "--album", "精修相册"};
+        QTest::newRow("negative count")
+            << album + QStringList{"--included", "-1"} << 1 << "套餐张数不能是负数";
+        QTest::newRow("fraction") << album + QStringList{"--included", "1.5"} << 1
+                                  << "套餐张数必须是整数";
+        QTest::newRow("absurd count")
+            << album + QStringList{"--included", "10001"} << 1 << "不能超过10000张";
+        QTest::newRow("negative price")
+            << album + QStringList{"--price", "-2"} << 1 << "加选单价不能是负数";
+        QTest::newRow("three decimals")
+            << album + QStringList{"--price", "1.005"} << 1 << "最多两位小数";
+        QTest::newRow("not a price")
+            << album + QStringList{"--price", "abc"} << 1 << "加选单价必须是数字";
+        QTest::newRow("good count, bad price")
+            << album + QStringList{"--included", "5", "--price", "x"} << 1 << "加选单价必须是数字";
+        QTest::newRow("unknown album")
+            << QStringList{"package", "--id", "1", "--album", "没有", "--included", "1"} << 1
+            << "找不到相册: 没有";
+        QTest::newRow("nobody") << QStringList{"package", "--id", "9", "--album", "精修相册"} << 1
+                                << "找不到客户";
+        QTest::newRow("summary of nobody")
+            << QStringList{"summary", "--id", "9"} << 1 << "找不到客户";
+        QTest::newRow("both kinds") << QStringList{"package", "--id", "1", "--default"} << 2 << "";
+        QTest::newRow("neither") << QStringList{"package", "--album", "精修相册"} << 2 << "";
+        QTest::newRow("value without album")
+            << QStringList{"package", "--default", "--included", "3"} << 2 << "";
+        QTest::newRow("summary without id") << QStringList{"summary"} << 2 << "";
+    }
+    void packageRefusals() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        RuntimeFixture fixture(RuntimeFixture::Database::None);
+        QCOMPARE(Admin({"init"}).exitCode, 0);
+        fixture.writePhoto("甲/1.jpg", 60, 40);
+        QCOMPARE(Admin({"import", "--name", "甲", "--folder", fixture.file("甲")}).exitCode, 0);
+        const Result result = Admin(args);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(result.err.contains(says), qPrintable(result.err));
+        QVERIFY(result.out.isEmpty());
+        // Nothing stored.
+        QCOMPARE(Admin({"package", "--id", "1"}).out,
+                 QString("精修相册\t\t\n放大摆台\t\t\n电子相册\t\t\n"));
+    }
+
     // A run cut short must never leave a half file under a name the next run keeps or
     // refuses: the database and the photos only ever arrive by a rename.
     void filesAppearOnlyWhenComplete() {

@@ -2,8 +2,10 @@
 
 #include <QtTest>
 
+#include "customers/album_packages.h"
 #include "data/connection.h"
 #include "data/records.h"
+#include "settings/system_settings.h"
 #include "support/workspace_fixture.h"
 #include "widgets/handler_guard.h"
 #include "workspace/album_panel.h"
@@ -439,6 +441,53 @@ class TestAlbums : public QObject {
         // The strip's marker follows a removal at once.
         f.workspace().RemovePick(2);
         QVERIFY(!f.control<QLabel>("diszt", 1)->isVisible());
+    }
+
+    // A package on screen: the line and the tab follow each pick past the count, a rename
+    // keeps the tab's count, and the amount shows for staff, or for customers when allowed.
+    void packageOnTheLineAndTheTab() {
+        WorkspaceFixture f;
+        const QString id = f.addCustomer("套餐", 4);
+        QVERIFY(customers::StoreCustomerPackage(id.toLongLong(), "精修相册", {2, 1500}));
+        f.choose(id);
+        app::Tfrmps& w = f.workspace();
+        QTabBar* tabs = f.control<QTabBar>("rpczctypelist");
+        const int refined = Tabs(f).indexOf("精修相册");
+        QCOMPARE(tabs->tabText(refined), QString("精修相册 0/2"));
+        QCOMPARE(tabs->tabText(Tabs(f).indexOf("放大摆台")), QString("放大摆台"));
+        Activate(f, "精修相册");
+        for (int n = 1; n <= 3; ++n) {
+            ShowNumber(f, n);
+            w.SpeedButton1Click();
+        }
+        // Picking past the count is the sale: never held up.
+        QCOMPARE(Picks("customerid=" + id), 3);
+        QCOMPARE(tabs->tabText(refined), QString("精修相册 3/2"));
+        QVERIFY2(w.Label1->text().endsWith("其中精修相册:3/2 加选1张     共:3"),
+                 qPrintable(w.Label1->text()));
+        ExpectViewsMatchTheDatabase(f);
+
+        // Staff logged in see the amount; after logging out it is gone again.
+        f.control<QLineEdit>("pass")->setText(QString());
+        w.imgdlClick();
+        QVERIFY2(w.Label1->text().endsWith("共:3   加选金额:15.00元"),
+                 qPrintable(w.Label1->text()));
+        w.imgzxdlClick();
+        QVERIFY(!w.Label1->text().contains("加选金额"));
+        // The setting shows it to the customer too, as soon as it is saved.
+        settings::SystemSettings s = settings::ReadSystemSettings();
+        s.showExtraAmount = true;
+        settings::SaveSystemSettings(s);
+        QVERIFY(w.Label1->text().endsWith("加选金额:15.00元"));
+
+        f.control<QLineEdit>("teaddzctype")->setText("精修");
+        w.Image7Click();
+        QCOMPARE(tabs->tabText(refined), QString("精修 3/2"));
+        // A pick removed from the grid brings the tab and the line back under the count.
+        w.RemovePick(1);
+        QCOMPARE(tabs->tabText(refined), QString("精修 2/2"));
+        QVERIFY2(w.Label1->text().endsWith("其中精修:2/2     共:2   加选金额:0.00元"),
+                 qPrintable(w.Label1->text()));
     }
 };
 

@@ -80,6 +80,9 @@ struct Studio : testing_support::RuntimeFixture {
         for (const auto& [customer, album] :
              std::vector<std::pair<QString, QString>>{{c, "精修"}, {c, "Ann's"}, {o, "精修"}})
             data::AppendRow("customerxc", {{"customerid", customer.toLongLong()}, {"xcmc", album}});
+        // A package on one album, so an undone deletion must bring it back too.
+        data::Execute("update customerxc set tczs=1, jxdj=1250 where customerid=" + c +
+                      " and xcmc='精修'");
         for (const auto& [sample, album] : std::vector<std::pair<QString, QString>>{
                  {"s1", "精修"}, {"s2", "Ann's"}, {"s1", "精修"}, {"t1", "精修"}})
             data::AppendRow("xcphoto", {{"customerid", (sample == "t1" ? o : c).toLongLong()},
