@@ -111,10 +111,12 @@ QString ParsePrice(const QString& text, std::optional<qint64>* value) {
 }
 
 QString ParsePackage(const QString& album, const QString& includedText, const QString& priceText,
-                     AlbumPackage* package) {
+                     AlbumPackage* package, bool* priceRefused) {
     AlbumPackage read;
     QString refusal = ParseIncluded(includedText, &read.included);
-    if (refusal.isEmpty()) refusal = ParsePrice(priceText, &read.priceFen);
+    const bool countTaken = refusal.isEmpty();
+    if (countTaken) refusal = ParsePrice(priceText, &read.priceFen);
+    if (priceRefused) *priceRefused = countTaken && !refusal.isEmpty();
     if (!refusal.isEmpty()) return QStringLiteral("相册“%1”: %2").arg(album, refusal);
     *package = read;
     return QString();

@@ -29,9 +29,10 @@ struct AlbumPackage {
 // them in Chinese, empty when the value is taken (and then stored into *value).
 QString ParseIncluded(const QString& text, std::optional<int>* value);
 QString ParsePrice(const QString& text, std::optional<qint64>* value);
-// Both fields of one album; a refusal names the album.
+// Both fields of one album; a refusal names the album, and *priceRefused (when given)
+// says whether it is the price rather than the count that was refused.
 QString ParsePackage(const QString& album, const QString& includedText, const QString& priceText,
-                     AlbumPackage* package);
+                     AlbumPackage* package, bool* priceRefused = nullptr);
 
 // For fields, screens and paper: "" when missing; the price as yuan, "15.00".
 QString IncludedText(const std::optional<int>& included);

@@ -9,6 +9,7 @@
 #include "customers/log.h"
 #include "customers/preview_building.h"
 #include "customers/start_page.h"
+#include "customers/tfrmpackage.h"
 #include "data/errors.h"
 #include "data/records.h"
 #include "widgets/atedit.h"
@@ -138,7 +139,7 @@ void Tfrmmain::BuildControls() {
     int x = 10;
     for (auto [button, caption] : {std::pair{&Image2, "增加"}, std::pair{&Imagemtchsave, "修改"},
                                    std::pair{&Image7, "打乱片序"}, std::pair{&Image4, "换状态"},
-                                   std::pair{&Image5, "删除"}}) {
+                                   std::pair{&Image5, "删除"}, std::pair{&Imagepackage, "套餐"}}) {
         *button = new widgets::CaptionButton(QString::fromUtf8(caption), this);
         (*button)->move(x, 482);
         x += 63;
@@ -178,6 +179,7 @@ void Tfrmmain::BuildControls() {
                                                       {Image7, "Image7"},
                                                       {Image4, "Image4"},
                                                       {Image5, "Image5"},
+                                                      {Imagepackage, "Imagepackage"},
                                                       {customerid, "customerid"},
                                                       {cwb1, "cwb1"},
                                                       {labpreview, "labpreview"}};
@@ -231,6 +233,7 @@ void Tfrmmain::ConnectHandlers() {
     on(Image11, &QToolButton::clicked, &Tfrmmain::Image11Click);
     on(Image6, &QToolButton::clicked, &Tfrmmain::Image6Click);
     on(Image7, &QToolButton::clicked, &Tfrmmain::Image7Click);
+    on(Imagepackage, &QToolButton::clicked, &Tfrmmain::ImagepackageClick);
     for (QCheckBox* box : {cbfileype1, cbfileype2, cbfileype3})
         on(box, &QCheckBox::clicked, &Tfrmmain::cbfileype1Click);
     // However the window closes (exit button, Esc), the workspace is refreshed once.
@@ -493,6 +496,30 @@ void Tfrmmain::Image7Click() {
         return;
     }
     Boxes().Message(this, QStringLiteral("操作成功"));
+}
+
+// ---- the package ---------------------------------------------------------------------------
+
+void Tfrmmain::ImagepackageClick() {
+    if (customerid->text() == kNoCustomer) {
+        Boxes().Message(this, QStringLiteral("请先选择客户"));
+        return;
+    }
+    const qint64 id = data::StrToInt(customerid->text());
+    const std::optional<CustomerRecord> record = LoadCustomer(id);
+    if (!record) {
+        Boxes().Message(this, QStringLiteral("未找到记录!"));
+        return;
+    }
+    auto* window = new TfrmPackage(this, id, record->name);
+    try {
+        window->Load();
+    } catch (...) {
+        delete window;
+        throw;  // the error box tells what went wrong
+    }
+    window->CentreOverMainWindow();
+    window->exec();
 }
 
 }  // namespace customers

@@ -10,7 +10,8 @@
 //  ├── RzGroupBox1 照片选择: Label1, foldername, Image11 (folder chooser), Image6 (更新目录),
 //  │               cbincsub, Label2, cbfileype1..3
 //  ├── Label4, Memo1
-//  ├── Image2 (增加), Imagemtchsave (修改), Image7 (打乱片序), Image4 (换状态), Image5 (删除)
+//  ├── Image2 (增加), Imagemtchsave (修改), Image7 (打乱片序), Image4 (换状态), Image5 (删除),
+//  │   Imagepackage (套餐: the loaded customer's package, in TfrmPackage)
 //  ├── customerid  hidden label: the loaded customer's id, "-1" when none
 //  └── cwb1        start page
 //
@@ -64,6 +65,7 @@ class Tfrmmain : public widgets::StaffWindow {
     void cbfileype1Click();     // any of the three type boxes
     void Image6Click();         // 更新目录
     void Image7Click();         // 打乱片序
+    void ImagepackageClick();   // 套餐
 
     // The accepted-types list the type boxes have built.
     const QString& acceptedTypes() const { return acceptedTypes_; }
@@ -99,6 +101,7 @@ class Tfrmmain : public widgets::StaffWindow {
     widgets::CaptionButton* Image7 = nullptr;
     widgets::CaptionButton* Image4 = nullptr;
     widgets::CaptionButton* Image5 = nullptr;
+    widgets::CaptionButton* Imagepackage = nullptr;
     QLabel* customerid = nullptr;
     QTextBrowser* cwb1 = nullptr;
     QLabel* labpreview = nullptr;  // previews built so far; empty when none are being built

@@ -3,6 +3,8 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,7 +18,41 @@ namespace settings {
 namespace {
 
 // Tall enough for the note under the start page address without squeezing the fields.
-constexpr QSize kWindowSize(470, 630);
+constexpr QSize kWindowSize(470, 690);
+
+// Where a list item keeps its album's package, as typed (read when saving).
+constexpr int kIncludedRole = Qt::UserRole;
+constexpr int kPriceRole = Qt::UserRole + 1;
+
+// "套餐30张 加选15.00元/张", from what was typed; empty without either.
+QString PackageNote(const QString& included, const QString& price) {
+    QStringList parts;
+    if (!included.trimmed().isEmpty())
+        parts << QStringLiteral("套餐") + included.trimmed() + QStringLiteral("张");
+    if (!price.trimmed().isEmpty())
+        parts << QStringLiteral("加选") + price.trimmed() + QStringLiteral("元/张");
+    return parts.join(QLatin1Char(' '));
+}
+
+// Draws each album's package at the right end of its line in the list.
+class PackageDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString note =
+            PackageNote(index.data(kIncludedRole).toString(), index.data(kPriceRole).toString());
+        if (note.isEmpty()) return;
+        painter->save();
+        painter->setPen(option.state & QStyle::State_Selected
+                            ? option.palette.color(QPalette::HighlightedText)
+                            : QColor(112, 104, 90));
+        painter->drawText(option.rect.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          note);
+        painter->restore();
+    }
+};
 
 QPushButton* MakeButton(const QString& caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
@@ -85,6 +121,11 @@ Tfrmset::Tfrmset(QWidget* mainWindow, workspace::WorkspaceState& state)
     budgetRow->addStretch(1);
     options->addWidget(Label10, 6, 0);
     options->addLayout(budgetRow, 6, 1, 1, 2);
+    cbshowamount = new QCheckBox(QStringLiteral("向客户显示加选金额"), RzGroupBox1);
+    cbshowamount->setToolTip(
+        QStringLiteral("勾选后,选片窗口的统计行在未登录时也显示加选金额;"
+                       "不勾选时只在管理员登录后显示"));
+    options->addWidget(cbshowamount, 7, 0, 1, 3);
     options->setColumnStretch(1, 1);
     layout->addWidget(RzGroupBox1);
 
@@ -106,6 +147,7 @@ Tfrmset::Tfrmset(QWidget* mainWindow, workspace::WorkspaceState& state)
     listPalette.setColor(QPalette::Base, QColor(244, 242, 236));
     listPalette.setColor(QPalette::Text, QColor(30, 30, 30));
     xclist->setPalette(listPalette);
+    xclist->setItemDelegate(new PackageDelegate(xclist));
     albums->addWidget(xclist, 1);
     auto* editing = new QVBoxLayout;
     editing->setSpacing(8);
@@ -117,6 +159,21 @@ Tfrmset::Tfrmset(QWidget* mainWindow, workspace::WorkspaceState& state)
     editing->addWidget(RzEdit4);
     editing->addWidget(Button1);
     editing->addWidget(Button2);
+    editing->addSpacing(6);
+    labpackage = new QLabel(QStringLiteral("所选相册的套餐"), RzGroupBox4);
+    labincluded = new QLabel(QStringLiteral("套餐张数:"), RzGroupBox4);
+    edtincluded = new QLineEdit(RzGroupBox4);
+    edtincluded->setPlaceholderText(QStringLiteral("留空为不计套餐"));
+    edtincluded->setToolTip(
+        QStringLiteral("新客户该相册包含的照片张数,0到%1的整数").arg(customers::kMaxIncluded));
+    labprice = new QLabel(QStringLiteral("加选单价(元):"), RzGroupBox4);
+    edtprice = new QLineEdit(RzGroupBox4);
+    edtprice->setPlaceholderText(QStringLiteral("例如 15 或 15.50"));
+    edtprice->setToolTip(QStringLiteral("超出套餐张数的每张照片的价格,精确到分"));
+    for (QWidget* widget : {static_cast<QWidget*>(labpackage), static_cast<QWidget*>(labincluded),
+                            static_cast<QWidget*>(edtincluded), static_cast<QWidget*>(labprice),
+                            static_cast<QWidget*>(edtprice)})
+        editing->addWidget(widget);
     editing->addStretch(1);
     albums->addLayout(editing);
     layout->addWidget(RzGroupBox4, 1);
@@ -141,14 +198,27 @@ Tfrmset::Tfrmset(QWidget* mainWindow, workspace::WorkspaceState& state)
         Label9->setText(warning);
         Label9->setVisible(!warning.isEmpty());
     });
+    connect(xclist, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* current) { ShowPackageOf(current); });
+    // What is typed goes with the highlighted album at once; it is read when saving.
+    connect(edtincluded, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (QListWidgetItem* item = xclist->currentItem()) item->setData(kIncludedRole, text);
+    });
+    connect(edtprice, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (QListWidgetItem* item = xclist->currentItem()) item->setData(kPriceRole, text);
+    });
+    ShowPackageOf(nullptr);
     RzEdit5->installEventFilter(this);
     setTabOrder(RzEdit1, RzEdit5);
     setTabOrder(RzEdit5, RzEdit6);
     setTabOrder(RzEdit6, RzCheckBox2);
     setTabOrder(RzCheckBox2, RzEdit7);
-    setTabOrder(RzEdit7, RzCheckBox1);
+    setTabOrder(RzEdit7, cbshowamount);
+    setTabOrder(cbshowamount, RzCheckBox1);
     setTabOrder(RzCheckBox1, xclist);
     setTabOrder(xclist, RzEdit4);
+    setTabOrder(RzEdit4, edtincluded);
+    setTabOrder(edtincluded, edtprice);
 }
 
 void Tfrmset::showEvent(QShowEvent* event) {
@@ -168,9 +238,11 @@ void Tfrmset::FormShow() {
     RzEdit6->setCursorPosition(0);
     RzCheckBox2->setChecked(s.cameraOrientation);
     RzEdit7->setText(s.previewBudget);
+    cbshowamount->setChecked(s.showExtraAmount);
     xclist->clear();
     for (const customers::NamedPackage& album : s.defaultAlbums)
         AddListItem(album.album, album.package);
+    if (xclist->count() > 0) xclist->setCurrentRow(0);
 }
 
 bool Tfrmset::eventFilter(QObject* watched, QEvent* event) {
@@ -200,42 +272,64 @@ bool Tfrmset::RzEdit5Exit() {
     return false;
 }
 
-namespace {
-// Where a list item keeps its album's package.
-constexpr int kIncludedRole = Qt::UserRole;
-constexpr int kPriceRole = Qt::UserRole + 1;
-}  // namespace
+QStringList Tfrmset::ListedNames() const {
+    QStringList names;
+    for (int i = 0; i < xclist->count(); ++i) names << xclist->item(i)->text();
+    return names;
+}
 
-std::vector<customers::NamedPackage> Tfrmset::ListedAlbums() const {
-    std::vector<customers::NamedPackage> albums;
+QString Tfrmset::ReadListedAlbums(std::vector<customers::NamedPackage>* albums) {
+    albums->clear();
     for (int i = 0; i < xclist->count(); ++i) {
-        const QListWidgetItem* item = xclist->item(i);
+        QListWidgetItem* item = xclist->item(i);
         customers::AlbumPackage package;
-        const QVariant included = item->data(kIncludedRole);
-        const QVariant price = item->data(kPriceRole);
-        if (!included.isNull()) package.included = included.toInt();
-        if (!price.isNull()) package.priceFen = price.toLongLong();
-        albums.push_back({item->text(), package});
+        bool priceRefused = false;
+        const QString refusal =
+            customers::ParsePackage(item->text(), item->data(kIncludedRole).toString(),
+                                    item->data(kPriceRole).toString(), &package, &priceRefused);
+        if (!refusal.isEmpty()) {
+            xclist->setCurrentItem(item);
+            QLineEdit* field = priceRefused ? edtprice : edtincluded;
+            field->setFocus();
+            field->selectAll();
+            return refusal;
+        }
+        albums->push_back({item->text(), package});
     }
-    return albums;
+    return QString();
 }
 
 void Tfrmset::AddListItem(const QString& name, const customers::AlbumPackage& package) {
     auto* item = new QListWidgetItem(name, xclist);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     item->setCheckState(Qt::Unchecked);
-    item->setData(kIncludedRole, package.included ? QVariant(*package.included) : QVariant());
-    item->setData(kPriceRole, package.priceFen ? QVariant(*package.priceFen) : QVariant());
+    item->setData(kIncludedRole, customers::IncludedText(package.included));
+    item->setData(kPriceRole, customers::PriceText(package.priceFen));
+}
+
+void Tfrmset::ShowPackageOf(QListWidgetItem* item) {
+    for (QWidget* widget : {static_cast<QWidget*>(labincluded), static_cast<QWidget*>(edtincluded),
+                            static_cast<QWidget*>(labprice), static_cast<QWidget*>(edtprice)})
+        widget->setEnabled(item != nullptr);
+    labpackage->setText(item ? QStringLiteral("“%1”的套餐").arg(item->text())
+                             : QStringLiteral("所选相册的套餐"));
+    // Filling the fields is not typing: the item keeps its package as it is.
+    const QSignalBlocker blockIncluded(edtincluded);
+    const QSignalBlocker blockPrice(edtprice);
+    edtincluded->setText(item ? item->data(kIncludedRole).toString() : QString());
+    edtprice->setText(item ? item->data(kPriceRole).toString() : QString());
 }
 
 void Tfrmset::Button1Click() {
     const QString name = RzEdit4->text().trimmed();
-    const QString refusal = AlbumNameRefusal(name, AlbumNames(ListedAlbums()));
+    const QString refusal = AlbumNameRefusal(name, ListedNames());
     if (!refusal.isEmpty()) {
         widgets::Dialogs::Current().Message(this, refusal);
         return;
     }
     AddListItem(name, {});
+    // Ready for its package.
+    xclist->setCurrentRow(xclist->count() - 1);
 }
 
 void Tfrmset::Button2Click() {
@@ -260,13 +354,18 @@ void Tfrmset::Button3Click() {
         return;
     }
     SystemSettings s;
+    const QString packageRefusal = ReadListedAlbums(&s.defaultAlbums);
+    if (!packageRefusal.isEmpty()) {
+        dialogs.Message(this, packageRefusal);
+        return;
+    }
     s.printInfo = RzEdit1->text();
     s.lockWithoutLogin = RzCheckBox1->isChecked();
     s.widescreenRatio = RzEdit5->text();
     s.startPage = RzEdit6->text();
     s.cameraOrientation = RzCheckBox2->isChecked();
     s.previewBudget = RzEdit7->text();
-    s.defaultAlbums = ListedAlbums();
+    s.showExtraAmount = cbshowamount->isChecked();
     try {
         SaveSystemSettings(s);
     } catch (const data::DbError&) {

@@ -1,7 +1,8 @@
 #pragma once
 // The settings window: print footer, lock permission, widescreen ratio, the online
 // start page of the customer window, whether photos are shown as the camera held them,
-// the preview store's budget, and the default album names of new customers.
+// the preview store's budget, whether customers see the extras' amount, and the default
+// albums of new customers with the package each includes.
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -42,7 +43,8 @@ class Tfrmset : public widgets::StaffWindow {
     QLabel* Label9 = nullptr;          // the note on an address that is not https://
     QCheckBox* RzCheckBox2 = nullptr;  // cameraorientation
     QLabel* Label10 = nullptr;
-    QLineEdit* RzEdit7 = nullptr;  // previewbudget, in megabytes
+    QLineEdit* RzEdit7 = nullptr;       // previewbudget, in megabytes
+    QCheckBox* cbshowamount = nullptr;  // showextraamount
     QGroupBox* RzGroupBox2 = nullptr;
     QCheckBox* RzCheckBox1 = nullptr;  // qhkh
     QGroupBox* RzGroupBox4 = nullptr;
@@ -51,6 +53,12 @@ class Tfrmset : public widgets::StaffWindow {
     QLineEdit* RzEdit4 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    // The package of the album highlighted in the list, as typed.
+    QLabel* labpackage = nullptr;
+    QLabel* labincluded = nullptr;
+    QLineEdit* edtincluded = nullptr;
+    QLabel* labprice = nullptr;
+    QLineEdit* edtprice = nullptr;
     QPushButton* Button3 = nullptr;
 
   protected:
@@ -58,8 +66,13 @@ class Tfrmset : public widgets::StaffWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    std::vector<customers::NamedPackage> ListedAlbums() const;
+    QStringList ListedNames() const;
+    // The listed albums with their packages read from what was typed; the refusal of the
+    // first package not taken (that album highlighted, its field focused) otherwise.
+    QString ReadListedAlbums(std::vector<customers::NamedPackage>* albums);
     void AddListItem(const QString& name, const customers::AlbumPackage& package);
+    // The package fields show the highlighted album's package.
+    void ShowPackageOf(QListWidgetItem* item);
 
     workspace::WorkspaceState& state_;
     bool filled_ = false;

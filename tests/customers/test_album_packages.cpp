@@ -131,9 +131,15 @@ class TestAlbumPackages : public QObject {
 
     void refusalNamesTheAlbumAndKeepsThePackage() {
         AlbumPackage package{3, 100};
-        QCOMPARE(ParsePackage("精修相册", "30", "1.234", &package),
+        bool priceRefused = false;
+        QCOMPARE(ParsePackage("精修相册", "30", "1.234", &package, &priceRefused),
                  QString("相册“精修相册”: 加选单价最多两位小数(精确到分)"));
+        QVERIFY(priceRefused);
         QCOMPARE(package, (AlbumPackage{3, 100}));
+        // The count is read first: with both wrong, the count is the one refused.
+        QCOMPARE(ParsePackage("精修相册", "-1", "x", &package, &priceRefused),
+                 QString("相册“精修相册”: 套餐张数不能是负数"));
+        QVERIFY(!priceRefused);
         QCOMPARE(ParsePackage("精修相册", "", "8", &package), QString());
         QCOMPARE(package, (AlbumPackage{std::nullopt, 800}));
     }

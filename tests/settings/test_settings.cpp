@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "customers/album_packages.h"
 #include "customers/photo_import.h"
 #include "data/connection.h"
 #include "data/errors.h"
@@ -41,6 +42,18 @@ void Tick(settings::Tfrmset& w, const QString& name) {
     const auto items = w.xclist->findItems(name, Qt::MatchExactly);
     QVERIFY(!items.isEmpty());
     for (QListWidgetItem* item : items) item->setCheckState(Qt::Checked);
+}
+
+// "album included priceFen", "-" for a missing figure.
+QStringList Packages(const std::vector<customers::NamedPackage>& albums) {
+    QStringList lines;
+    const auto figure = [](const auto& value) {
+        return value ? QString::number(*value) : QString("-");
+    };
+    for (const customers::NamedPackage& album : albums)
+        lines << album.album + ' ' + figure(album.package.included) + ' ' +
+                     figure(album.package.priceFen);
+    return lines;
 }
 
 void SetPassword(const QString& password) {
@@ -335,6 +348,74 @@ class TestSettings : public QObject {
         empty.Button2Click();
         empty.Button3Click();
         QVERIFY(Library().isEmpty());
+    }
+
+    // Each default album's package is typed beside the list and saved with the rest; the
+    // amount shown to customers is a setting that a later save keeps.
+    void defaultPackagesAndTheAmountSetting() {
+        RuntimeFixture fixture;
+        customers::StoreDefaultPackage("精修相册", {30, 1500});
+        workspace::WorkspaceState state;
+        settings::Tfrmset w(nullptr, state);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QCOMPARE(w.xclist->currentRow(), 0);
+        QCOMPARE(w.edtincluded->text(), QString("30"));
+        QCOMPARE(w.edtprice->text(), QString("15.00"));
+        QVERIFY(!w.cbshowamount->isChecked());
+
+        w.xclist->setCurrentRow(1);
+        QCOMPARE(w.edtincluded->text(), QString());
+        w.edtincluded->setText("2");
+        w.edtprice->setText("￥ 88.8");
+        w.RzEdit4->setText("挂历");
+        w.Button1Click();
+        QCOMPARE(w.xclist->currentRow(), 3);  // the new album, ready for its package
+        QCOMPARE(w.edtincluded->text(), QString());
+        w.edtincluded->setText("12");
+        w.xclist->setCurrentRow(1);  // back again: what was typed stays with its album
+        QCOMPARE(w.edtprice->text(), QString("￥ 88.8"));
+        w.cbshowamount->setChecked(true);
+        w.Button3Click();
+        QCOMPARE(fixture.dialogs().Texts(), QStringList{"保存成功"});
+        QCOMPARE(Packages(customers::LoadDefaultPackages()),
+                 QStringList({"精修相册 30 1500", "放大摆台 2 8880", "电子相册 - -", "挂历 12 -"}));
+        QCOMPARE(Setting("showextraamount"), QString("是"));
+
+        settings::Tfrmset again(nullptr, state);
+        again.setAttribute(Qt::WA_DeleteOnClose, false);
+        again.show();
+        QVERIFY(again.cbshowamount->isChecked());
+        again.xclist->setCurrentRow(1);
+        QCOMPARE(again.edtprice->text(), QString("88.80"));
+        again.Button3Click();
+        QCOMPARE(Setting("showextraamount"), QString("是"));
+    }
+
+    // A bad figure in any album refuses the whole save: that album is highlighted with the
+    // refused field focused, and nothing is stored.
+    void badPackageRefusesTheSave() {
+        RuntimeFixture fixture;
+        workspace::WorkspaceState state;
+        settings::Tfrmset w(nullptr, state);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        w.RzEdit1->setText("改过的页脚");
+        w.xclist->setCurrentRow(0);
+        w.edtincluded->setText("10");
+        w.xclist->setCurrentRow(2);
+        w.edtprice->setText("1.005");
+        w.xclist->setCurrentRow(1);
+        w.Button3Click();
+        QCOMPARE(fixture.dialogs().Texts(),
+                 QStringList{"相册“电子相册”: 加选单价最多两位小数(精确到分)"});
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.xclist->currentRow(), 2);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.edtprice));
+        QCOMPARE(Packages(customers::LoadDefaultPackages()),
+                 QStringList({"精修相册 - -", "放大摆台 - -", "电子相册 - -"}));
+        QCOMPARE(Setting("printinfo"), QString("请核对以上选片信息，确认无误后签字。"));
     }
 
     void enterInATextFieldPressesNoButton_data() {
