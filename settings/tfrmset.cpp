@@ -18,7 +18,7 @@ namespace settings {
 namespace {
 
 // Tall enough for the note under the start page address without squeezing the fields.
-constexpr QSize kWindowSize(470, 690);
+constexpr QSize kWindowSize(470, 730);
 
 // Where a list item keeps its album's package, as typed (read when saving).
 constexpr int kIncludedRole = Qt::UserRole;
@@ -137,8 +137,10 @@ Tfrmset::Tfrmset(QWidget* mainWindow, workspace::WorkspaceState& state)
     layout->addWidget(RzGroupBox2);
 
     RzGroupBox4 = new QGroupBox(QStringLiteral("默认相册"), this);
-    auto* albums = new QHBoxLayout(RzGroupBox4);
-    albums->setContentsMargins(12, 18, 12, 10);
+    auto* albumBox = new QVBoxLayout(RzGroupBox4);
+    albumBox->setContentsMargins(12, 18, 12, 10);
+    albumBox->setSpacing(8);
+    auto* albums = new QHBoxLayout;
     albums->setSpacing(14);
     xclist = new QListWidget(RzGroupBox4);
     xclist->setToolTip(QStringLiteral("勾选要删除的相册,再点击“删除选中相册”"));
@@ -159,23 +161,36 @@ Tfrmset::Tfrmset(QWidget* mainWindow, workspace::WorkspaceState& state)
     editing->addWidget(RzEdit4);
     editing->addWidget(Button1);
     editing->addWidget(Button2);
-    editing->addSpacing(6);
-    labpackage = new QLabel(QStringLiteral("所选相册的套餐"), RzGroupBox4);
-    labincluded = new QLabel(QStringLiteral("套餐张数:"), RzGroupBox4);
-    edtincluded = new QLineEdit(RzGroupBox4);
-    edtincluded->setPlaceholderText(QStringLiteral("留空为不计套餐"));
-    edtincluded->setToolTip(
-        QStringLiteral("新客户该相册包含的照片张数,0到%1的整数").arg(customers::kMaxIncluded));
-    labprice = new QLabel(QStringLiteral("加选单价(元):"), RzGroupBox4);
-    edtprice = new QLineEdit(RzGroupBox4);
-    edtprice->setPlaceholderText(QStringLiteral("例如 15 或 15.50"));
-    edtprice->setToolTip(QStringLiteral("超出套餐张数的每张照片的价格,精确到分"));
-    for (QWidget* widget : {static_cast<QWidget*>(labpackage), static_cast<QWidget*>(labincluded),
-                            static_cast<QWidget*>(edtincluded), static_cast<QWidget*>(labprice),
-                            static_cast<QWidget*>(edtprice)})
-        editing->addWidget(widget);
     editing->addStretch(1);
     albums->addLayout(editing);
+    albumBox->addLayout(albums, 1);
+
+    // The highlighted album's package, in a row under the list.
+    labpackage = new QLabel(RzGroupBox4);
+    labpackage->setTextFormat(Qt::PlainText);
+    // A long album name is cut at the window's edge rather than widening it.
+    labpackage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    labincluded = new QLabel(QStringLiteral("套餐张数:"), RzGroupBox4);
+    edtincluded = new QLineEdit(RzGroupBox4);
+    edtincluded->setFixedWidth(84);
+    edtincluded->setPlaceholderText(QStringLiteral("不计套餐"));
+    edtincluded->setToolTip(QStringLiteral("新客户该相册包含的照片张数,0到%1的整数;留空为不计套餐")
+                                .arg(customers::kMaxIncluded));
+    labprice = new QLabel(QStringLiteral("加选单价(元):"), RzGroupBox4);
+    edtprice = new QLineEdit(RzGroupBox4);
+    edtprice->setFixedWidth(96);
+    edtprice->setPlaceholderText(QStringLiteral("如 15.50"));
+    edtprice->setToolTip(QStringLiteral("超出套餐张数的每张照片的价格,精确到分"));
+    albumBox->addWidget(labpackage);
+    auto* packageRow = new QHBoxLayout;
+    packageRow->setSpacing(8);
+    packageRow->addWidget(labincluded);
+    packageRow->addWidget(edtincluded);
+    packageRow->addSpacing(10);
+    packageRow->addWidget(labprice);
+    packageRow->addWidget(edtprice);
+    packageRow->addStretch(1);
+    albumBox->addLayout(packageRow);
     layout->addWidget(RzGroupBox4, 1);
 
     Button3 = MakeButton(QStringLiteral("保存"), this);
@@ -311,8 +326,8 @@ void Tfrmset::ShowPackageOf(QListWidgetItem* item) {
     for (QWidget* widget : {static_cast<QWidget*>(labincluded), static_cast<QWidget*>(edtincluded),
                             static_cast<QWidget*>(labprice), static_cast<QWidget*>(edtprice)})
         widget->setEnabled(item != nullptr);
-    labpackage->setText(item ? QStringLiteral("“%1”的套餐").arg(item->text())
-                             : QStringLiteral("所选相册的套餐"));
+    labpackage->setText(item ? QStringLiteral("“%1”的套餐(留空为不计套餐):").arg(item->text())
+                             : QStringLiteral("在列表中单击相册,填写它的套餐"));
     // Filling the fields is not typing: the item keeps its package as it is.
     const QSignalBlocker blockIncluded(edtincluded);
     const QSignalBlocker blockPrice(edtprice);
