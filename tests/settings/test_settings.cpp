@@ -56,6 +56,15 @@ QStringList Packages(const std::vector<customers::NamedPackage>& albums) {
     return lines;
 }
 
+// A settings window shown as the workspace shows it, kept when it closes so the test can
+// look at it afterwards.
+struct SettingsWindow : settings::Tfrmset {
+    explicit SettingsWindow(workspace::WorkspaceState& state) : Tfrmset(nullptr, state) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        show();
+    }
+};
+
 void SetPassword(const QString& password) {
     data::Execute("update usertable set password='" + data::SqlQuote(password) +
                   "' where username='admin'");
@@ -227,9 +236,7 @@ class TestSettings : public QObject {
         QFETCH(bool, taken);
         RuntimeFixture fixture;
         workspace::WorkspaceState state;
-        settings::Tfrmset w(nullptr, state);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        SettingsWindow w(state);
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         const QString refusal = "调整比率必须为50到200之间的整数";
@@ -271,9 +278,7 @@ class TestSettings : public QObject {
         QFETCH(bool, taken);
         RuntimeFixture fixture;
         workspace::WorkspaceState state;
-        settings::Tfrmset w(nullptr, state);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        SettingsWindow w(state);
         QCOMPARE(w.Label10->text(), QString("预览缓存上限(MB):"));
         QCOMPARE(w.RzEdit7->text(), QString("5120"));  // a database without the row
         w.RzEdit7->setText(typed);
@@ -302,18 +307,14 @@ class TestSettings : public QObject {
                                  settings::PreviewBudgetBytes(settings::ReadStudioSettings()));
         // The window shows it as stored, for the staff to put right.
         workspace::WorkspaceState state;
-        settings::Tfrmset w(nullptr, state);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        SettingsWindow w(state);
         QCOMPARE(w.RzEdit7->text(), stored);
     }
 
     void albumListEdits() {
         RuntimeFixture fixture;
         workspace::WorkspaceState state;
-        settings::Tfrmset w(nullptr, state);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        SettingsWindow w(state);
         for (const QString& refused : {"", "   ", "全部", " 全部 ", "放大摆台", "放大摆台  "}) {
             w.RzEdit4->setText(refused);
             w.Button1Click();
@@ -340,9 +341,7 @@ class TestSettings : public QObject {
         QCOMPARE(Library(), (QStringList{"放大摆台", "婚纱'相册", "挂历"}));
 
         // An empty list empties the library.
-        settings::Tfrmset empty(nullptr, state);
-        empty.setAttribute(Qt::WA_DeleteOnClose, false);
-        empty.show();
+        SettingsWindow empty(state);
         for (int i = 0; i < empty.xclist->count(); ++i)
             empty.xclist->item(i)->setCheckState(Qt::Checked);
         empty.Button2Click();
@@ -356,9 +355,7 @@ class TestSettings : public QObject {
         RuntimeFixture fixture;
         customers::StoreDefaultPackage("精修相册", {30, 1500});
         workspace::WorkspaceState state;
-        settings::Tfrmset w(nullptr, state);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        SettingsWindow w(state);
         QCOMPARE(w.xclist->currentRow(), 0);
         QCOMPARE(w.edtincluded->text(), QString("30"));
         QCOMPARE(w.edtprice->text(), QString("15.00"));
@@ -382,9 +379,7 @@ class TestSettings : public QObject {
                  QStringList({"精修相册 30 1500", "放大摆台 2 8880", "电子相册 - -", "挂历 12 -"}));
         QCOMPARE(Setting("showextraamount"), QString("是"));
 
-        settings::Tfrmset again(nullptr, state);
-        again.setAttribute(Qt::WA_DeleteOnClose, false);
-        again.show();
+        SettingsWindow again(state);
         QVERIFY(again.cbshowamount->isChecked());
         again.xclist->setCurrentRow(1);
         QCOMPARE(again.edtprice->text(), QString("88.80"));
@@ -397,9 +392,7 @@ class TestSettings : public QObject {
     void badPackageRefusesTheSave() {
         RuntimeFixture fixture;
         workspace::WorkspaceState state;
-        settings::Tfrmset w(nullptr, state);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        SettingsWindow w(state);
         QApplication::setActiveWindow(&w);
         w.RzEdit1->setText("改过的页脚");
         w.xclist->setCurrentRow(0);
@@ -439,9 +432,7 @@ class TestSettings : public QObject {
         QFETCH(QStringList, messages);
         RuntimeFixture fixture;
         workspace::WorkspaceState state;
-        settings::Tfrmset w(nullptr, state);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        SettingsWindow w(state);
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QLineEdit* const fields[] = {w.RzEdit1, w.RzEdit5, w.RzEdit6, w.RzEdit4};
@@ -469,9 +460,7 @@ class TestSettings : public QObject {
         RuntimeFixture fixture;
         data::Execute("insert into SysSet values('startpage', 'http://old.example.com/')");
         workspace::WorkspaceState state;
-        settings::Tfrmset w(nullptr, state);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        SettingsWindow w(state);
         QVERIFY(w.Label9->isVisible());  // the stored address is pointed out on opening
         w.RzEdit6->setText(typed);
         QCOMPARE(w.Label9->isVisible(), noted);
@@ -483,9 +472,7 @@ class TestSettings : public QObject {
         RuntimeFixture fixture;
         testing_support::FailInsertsInto("xclib");
         workspace::WorkspaceState state;
-        settings::Tfrmset w(nullptr, state);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        SettingsWindow w(state);
         w.RzEdit1->setText("新的页脚");
         w.RzEdit5->setText("90");
         w.RzCheckBox1->setChecked(true);
@@ -514,9 +501,7 @@ class TestSettings : public QObject {
         QFETCH(bool, taken);
         RuntimeFixture fixture;
         workspace::WorkspaceState state;
-        settings::Tfrmset w(nullptr, state);
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
-        w.show();
+        SettingsWindow w(state);
         w.RzEdit6->setText(typed);
         w.Button3Click();
         QCOMPARE(fixture.dialogs().Texts().join(""),

@@ -35,7 +35,7 @@ class TestAdminSettings : public QObject {
         QCOMPARE(shown.exitCode, 0);
         QCOMPARE(shown.out, QString("printinfo=请核对以上选片信息，确认无误后签字。\nqhkh=否\n"
                                     "widthsalerote=75\nstartpage=\ncameraorientation=是\n"
-                                    "xclib=精修相册,放大摆台,电子相册\n"));
+                                    "showextraamount=否\nxclib=精修相册,放大摆台,电子相册\n"));
 
         const Result changed = Admin({"settings", "--printinfo", "Tom's 影楼",
                                       "--lock-without-login", "yes", "--ratio", "90", "--startpage",
@@ -50,9 +50,11 @@ class TestAdminSettings : public QObject {
             Stored(fixture.file("function.dll"), "SysSet", "itemvalue", "itemname='startpage'"),
             QString("https://select.example.com/"));
 
-        const Result budget = Admin({"settings", "--preview-budget", "2048"});
+        const Result budget =
+            Admin({"settings", "--preview-budget", "2048", "--show-extra-amount", "是"});
         QVERIFY2(budget.exitCode == 0, qPrintable(budget.err));
-        QVERIFY2(budget.out.contains("\ncameraorientation=否\npreviewbudget=2048\nxclib="),
+        QVERIFY2(budget.out.contains(
+                     "\ncameraorientation=否\npreviewbudget=2048\nshowextraamount=是\nxclib="),
                  qPrintable(budget.out));
         QCOMPARE(
             Stored(fixture.file("function.dll"), "SysSet", "itemvalue", "itemname='previewbudget'"),
@@ -68,6 +70,8 @@ class TestAdminSettings : public QObject {
         QTest::newRow("yes or no") << QStringList{"settings", "--lock-without-login", "maybe"} << 1;
         QTest::newRow("orientation yes or no")
             << QStringList{"settings", "--camera-orientation", "sideways"} << 1;
+        QTest::newRow("amount yes or no")
+            << QStringList{"settings", "--printinfo", "x", "--show-extra-amount", "对"} << 1;
         QTest::newRow("unknown option") << QStringList{"settings", "--colour", "red"} << 2;
         QTest::newRow("no value") << QStringList{"settings", "--ratio"} << 2;
         QTest::newRow("preview budget too small")
