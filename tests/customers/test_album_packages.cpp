@@ -210,7 +210,8 @@ class TestAlbumPackages : public QObject {
         sale.pickFirst(32, "精修相册");
         QCOMPARE(workspace::RenameAlbum(Sale::id(), "精修相册", "精修", nullptr),
                  workspace::AlbumChange::Done);
-        const AlbumSale* renamed = LoadSaleSummary(kCustomer).Find("精修");
+        const SaleSummary afterRename = LoadSaleSummary(kCustomer);
+        const AlbumSale* renamed = afterRename.Find("精修");
         QVERIFY(renamed);
         QCOMPARE(renamed->package, (AlbumPackage{30, 1500}));
         QCOMPARE(renamed->extra(), 2);
@@ -221,7 +222,8 @@ class TestAlbumPackages : public QObject {
         QCOMPARE(workspace::DeleteAlbum(Sale::id(), "精修", &step), workspace::AlbumChange::Done);
         QVERIFY(!LoadSaleSummary(kCustomer).Find("精修"));
         QVERIFY(workspace::Undo(step).undone);
-        const AlbumSale* back = LoadSaleSummary(kCustomer).Find("精修");
+        const SaleSummary afterUndo = LoadSaleSummary(kCustomer);
+        const AlbumSale* back = afterUndo.Find("精修");
         QVERIFY(back);
         QCOMPARE(back->package, (AlbumPackage{30, 1500}));
         QCOMPARE(back->picked, 32);
