@@ -204,14 +204,18 @@ SaleSummary SummarizeSale(const std::vector<NamedPackage>& albums,
     return summary;
 }
 
-SaleSummary LoadSaleSummary(qint64 customerId) {
+std::map<QString, int> LoadPicksByAlbum(qint64 customerId) {
     std::map<QString, int> picks;
     for (const QSqlRecord& row : data::QueryRows(
              QStringLiteral("select xcmc, count(photoid) as shumu from xcphoto where customerid=") +
              QString::number(customerId) + QStringLiteral(" group by xcmc")))
         picks[data::TextOf(row, QStringLiteral("xcmc"))] =
             row.value(QStringLiteral("shumu")).toInt();
-    return SummarizeSale(LoadCustomerPackages(customerId), std::move(picks));
+    return picks;
+}
+
+SaleSummary LoadSaleSummary(qint64 customerId) {
+    return SummarizeSale(LoadCustomerPackages(customerId), LoadPicksByAlbum(customerId));
 }
 
 QStringList SummaryHeadings() {

@@ -84,6 +84,8 @@ struct SaleSummary {
 // The sale of the picks counted by album name, against the customer's albums.
 SaleSummary SummarizeSale(const std::vector<NamedPackage>& albums,
                           std::map<QString, int> picksByAlbum);
+// A customer's picks counted by album name.
+std::map<QString, int> LoadPicksByAlbum(qint64 customerId);
 // The sale of a customer's picks as they stand.
 SaleSummary LoadSaleSummary(qint64 customerId);
 

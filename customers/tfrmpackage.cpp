@@ -8,6 +8,7 @@
 #include "data/errors.h"
 #include "widgets/dialogs.h"
 #include "widgets/handler_guard.h"
+#include "widgets/theme.h"
 
 namespace customers {
 namespace {
@@ -64,12 +65,7 @@ TfrmPackage::TfrmPackage(QWidget* parent, qint64 customerId, const QString& cust
     gridpackage->horizontalHeader()->setSectionResizeMode(kAlbumColumn, QHeaderView::Stretch);
     for (int column : {kIncludedColumn, kPriceColumn, kPickedColumn})
         gridpackage->setColumnWidth(column, 96);
-    // Light cells, as in the settings window's album list, so the typed figures stand out.
-    QPalette gridPalette = gridpackage->palette();
-    gridPalette.setColor(QPalette::Base, QColor(244, 242, 236));
-    gridPalette.setColor(QPalette::AlternateBase, QColor(234, 231, 223));
-    gridPalette.setColor(QPalette::Text, QColor(30, 30, 30));
-    gridpackage->setPalette(gridPalette);
+    widgets::UseLightCells(gridpackage);
     gridpackage->setAlternatingRowColors(true);
     layout->addWidget(gridpackage, 1);
 
@@ -102,7 +98,7 @@ TfrmPackage::TfrmPackage(QWidget* parent, qint64 customerId, const QString& cust
 
 void TfrmPackage::Load() {
     loaded_ = LoadCustomerPackages(customerId_);
-    const SaleSummary sale = LoadSaleSummary(customerId_);
+    const SaleSummary sale = SummarizeSale(loaded_, LoadPicksByAlbum(customerId_));
     gridpackage->setRowCount(0);
     gridpackage->setRowCount(static_cast<int>(loaded_.size()));
     for (int row = 0; row < static_cast<int>(loaded_.size()); ++row) {

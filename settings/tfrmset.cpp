@@ -12,6 +12,7 @@
 #include "settings/system_settings.h"
 #include "widgets/dialogs.h"
 #include "widgets/handler_guard.h"
+#include "widgets/theme.h"
 #include "workspace/workspace_state.h"
 
 namespace settings {
@@ -144,11 +145,7 @@ Tfrmset::Tfrmset(QWidget* mainWindow, workspace::WorkspaceState& state)
     albums->setSpacing(14);
     xclist = new QListWidget(RzGroupBox4);
     xclist->setToolTip(QStringLiteral("勾选要删除的相册,再点击“删除选中相册”"));
-    // A light list, so the tick boxes stand out against it.
-    QPalette listPalette = xclist->palette();
-    listPalette.setColor(QPalette::Base, QColor(244, 242, 236));
-    listPalette.setColor(QPalette::Text, QColor(30, 30, 30));
-    xclist->setPalette(listPalette);
+    widgets::UseLightCells(xclist);
     xclist->setItemDelegate(new PackageDelegate(xclist));
     albums->addWidget(xclist, 1);
     auto* editing = new QVBoxLayout;
@@ -323,8 +320,8 @@ void Tfrmset::AddListItem(const QString& name, const customers::AlbumPackage& pa
 }
 
 void Tfrmset::ShowPackageOf(QListWidgetItem* item) {
-    for (QWidget* widget : {static_cast<QWidget*>(labincluded), static_cast<QWidget*>(edtincluded),
-                            static_cast<QWidget*>(labprice), static_cast<QWidget*>(edtprice)})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{labincluded, edtincluded, labprice, edtprice})
         widget->setEnabled(item != nullptr);
     labpackage->setText(item ? QStringLiteral("“%1”的套餐(留空为不计套餐):").arg(item->text())
                              : QStringLiteral("在列表中单击相册,填写它的套餐"));

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace widgets {
 
@@ -61,6 +62,14 @@ QMessageBox { background: #f4f2ec; }
 QMessageBox QLabel { color: #1e1e1e; }
 QMessageBox QPushButton { color: #1e1e1e; background: #e6e2d8; border-color: #b8b4aa; min-width: 72px; }
 )"));
+}
+
+void UseLightCells(QWidget* view) {
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, QColor(244, 242, 236));
+    palette.setColor(QPalette::AlternateBase, QColor(234, 231, 223));
+    palette.setColor(QPalette::Text, QColor(30, 30, 30));
+    view->setPalette(palette);
 }
 
 }  // namespace widgets

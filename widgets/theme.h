@@ -4,6 +4,7 @@
 #include <QColor>
 
 class QApplication;
+class QWidget;
 
 namespace widgets {
 
@@ -20,5 +21,9 @@ inline const QColor kStaffWindow(120, 120, 120);
 }  // namespace colours
 
 void ApplyTheme(QApplication& application);
+
+// Light cells with dark text for a list or table that staff tick or type into, so the
+// ticks and figures stand out in a grey staff window.
+void UseLightCells(QWidget* view);
 
 }  // namespace widgets

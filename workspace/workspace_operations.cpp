@@ -171,7 +171,7 @@ AlbumChange AddAlbum(const QString& customerId, const QString& name, UndoStep* u
         *undo = {};
         undo->kind = UndoStep::Kind::AlbumAdded;
         undo->customerId = customerId;
-        undo->albums = {AlbumRow{IdOf(inserted.front()), name}};
+        undo->albums = {AlbumRow{IdOf(inserted.front()), name, {}, {}}};
         undo->newName = name;
     }
     return AlbumChange::Done;
@@ -204,7 +204,7 @@ AlbumChange RenameAlbum(const QString& customerId, const QString& oldName, const
         *undo = {};
         undo->kind = UndoStep::Kind::AlbumRenamed;
         undo->customerId = customerId;
-        for (const QSqlRecord& row : albums) undo->albums.push_back({IdOf(row), newName});
+        for (const QSqlRecord& row : albums) undo->albums.push_back({IdOf(row), newName, {}, {}});
         undo->picks = PickRowsOf(picks);
         undo->oldName = oldName;
         undo->newName = newName;
