@@ -7,6 +7,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# A second build of the same sources (the sanitizer build's unchanged files, a fresh clone)
+# takes its objects from ccache's cache; paths below the checkout's parent count as relative.
+if command -v ccache >/dev/null; then
+  options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+fi
 if [ "${1:-}" = "--sanitize" ]; then
   shift
   build="$root/build-sanitize"

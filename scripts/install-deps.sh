@@ -11,7 +11,7 @@ what=${1:-}
 # pkg-config names -lz, which its -dev package does not bring), the Qt plugins it loads,
 # Qt's own Chinese texts and the fonts.
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config ccache
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins qt6-translations-l10n
   libturbojpeg0-dev libjpeg62-turbo-dev libxlsxwriter-dev zlib1g-dev libexif-dev libsqlite3-dev libcups2-dev
   fonts-noto-cjk fonts-wqy-microhei
