@@ -34,7 +34,7 @@ QVariant Nothing(int type) {
 }
 
 // The page view's document: the online page loads nothing besides itself (no local file,
-// no other host); the local copy only files of its own folder.
+// no other host); the local copy only pictures and style sheets of its own folder.
 class PageDocument : public QTextDocument {
   public:
     using QTextDocument::QTextDocument;
@@ -55,7 +55,18 @@ class PageDocument : public QTextDocument {
     bool Allowed(const QUrl& name) const {
         if (folder_.isEmpty() || !name.isLocalFile()) return false;
         const QString file = QFileInfo(name.toLocalFile()).canonicalFilePath();
-        return file.startsWith(folder_ + QLatin1Char('/'));
+        return file.startsWith(folder_ + QLatin1Char('/')) && IsPageResource(file);
+    }
+
+    // Pictures and style sheets only, told by name. The folder also holds the database and
+    // its logs: reading one of them and closing it again would drop every lock SQLite holds
+    // on it in this process (and the backups and verimond.ini are nobody's business here).
+    static bool IsPageResource(const QString& file) {
+        static const QStringList kinds = {QStringLiteral("png"),  QStringLiteral("jpg"),
+                                          QStringLiteral("jpeg"), QStringLiteral("gif"),
+                                          QStringLiteral("bmp"),  QStringLiteral("svg"),
+                                          QStringLiteral("css")};
+        return kinds.contains(QFileInfo(file).suffix().toLower());
     }
 
     QString folder_;

@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -9,6 +11,7 @@
 #include <QUuid>
 #include <QtEndian>
 #include <cstring>
+#include <memory>
 
 #include "data/connection.h"
 #include "data/file_names.h"
@@ -398,17 +401,51 @@ bool CreateDatabase(const QString& filePath, QString* error) {
     return ok;
 }
 
+namespace {
+
+// The first bytes of a database file and its size, read through SQLite's own file layer.
+// A descriptor opened and closed by anything else would drop every lock that a connection
+// of this process holds on the file; SQLite keeps such a descriptor open until its own
+// connections let go. False when the file cannot be opened.
+bool ReadThroughSqlite(const QString& filePath, int bytes, QByteArray* head, qint64* size) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) return false;
+    const QByteArray native = QFile::encodeName(filePath);
+    // A main database's name carries its (here: no) parameters the way SQLite passes them.
+    sqlite3_filename name = sqlite3_create_filename(native.constData(), "", "", 0, nullptr);
+    std::unique_ptr<char[]> storage(new char[size_t(vfs->szOsFile)]());
+    auto* file = reinterpret_cast<sqlite3_file*>(storage.get());
+    int flags = 0;
+    bool ok = false;
+    const int opened =
+        name ? vfs->xOpen(vfs, name, file, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags)
+             : SQLITE_NOMEM;
+    if (opened == SQLITE_OK) {
+        sqlite3_int64 total = 0;
+        head->fill('\0', bytes);
+        ok = file->pMethods->xFileSize(file, &total) == SQLITE_OK;
+        if (ok) {
+            // A short file reads as zeros past its end.
+            const int rc = file->pMethods->xRead(file, head->data(), bytes, 0);
+            ok = rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
+            head->truncate(int(qMin<sqlite3_int64>(bytes, total)));
+            *size = total;
+        }
+    }
+    // A file layer that got as far as setting its methods is closed even after a failure.
+    if (file->pMethods) file->pMethods->xClose(file);
+    sqlite3_free_filename(name);
+    return ok;
+}
+
+}  // namespace
+
 FileMark ReadFileMark(const QString& filePath) {
     // The first 100 bytes of an SQLite file are its header: a magic text, the page size,
     // the page count, the user version and the application id, all big-endian.
     QByteArray header;
     qint64 fileSize = 0;
-    {
-        QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly)) return FileMark::Unreadable;
-        fileSize = file.size();
-        header = file.read(100);
-    }
+    if (!ReadThroughSqlite(filePath, 100, &header, &fileSize)) return FileMark::Unreadable;
     static const char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
     if (header.size() < 16 || memcmp(header.constData(), kMagic, 16) != 0) return FileMark::NotOurs;
     const auto u32 = [&](int offset) {

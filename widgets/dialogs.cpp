@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPageLayout>
@@ -17,7 +18,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTreeView>
 
+#include "widgets/name_only_file_icons.h"
 #include "widgets/print_queue.h"
 
 namespace widgets {
@@ -49,7 +52,9 @@ class ModalScope {
 // which fails later and out of sight when no program takes the file's type.
 bool DesktopHasProgramFor(const QUrl& url) {
     if (!url.isLocalFile()) return true;
-    const QString type = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
+    // By its name only: the file is never opened here (see name_only_file_icons.h).
+    const QString type =
+        QMimeDatabase().mimeTypeForFile(url.toLocalFile(), QMimeDatabase::MatchExtension).name();
     if (type == QLatin1String("text/html")) return true;  // browsers are found other ways too
     const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (query.isEmpty()) return true;  // openUrl will tell
@@ -57,6 +62,26 @@ bool DesktopHasProgramFor(const QUrl& url) {
     process.start(query, {QStringLiteral("query"), QStringLiteral("default"), type});
     if (!process.waitForFinished(5000)) return true;
     return !process.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// Qt's own file dialog, never the desktop's (which would read the files it lists), with
+// types told from names, sized so that every column reads whole on a 1366 x 768 screen.
+void PrepareFileDialog(QFileDialog& dialog, QWidget* parent, NameOnlyFileIcons* icons) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(icons);
+    dialog.setViewMode(QFileDialog::Detail);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        dialog.resize(qMin(960, area.width() * 9 / 10), qMin(600, area.height() * 8 / 10));
+    }
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 QPageLayout A4Layout() {
@@ -121,7 +146,13 @@ void ScreenDialogs::Error(QWidget* parent, const QString& text) {
 
 QString ScreenDialogs::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
     const ModalScope scope(parent);
-    return QFileDialog::getExistingDirectory(parent, title, start);
+    NameOnlyFileIcons icons;
+    QFileDialog dialog(parent, title, start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    PrepareFileDialog(dialog, parent, &icons);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 bool ScreenDialogs::OpenDocument(const QUrl& url) {
@@ -130,8 +161,17 @@ bool ScreenDialogs::OpenDocument(const QUrl& url) {
 
 QString ScreenDialogs::ChooseSaveFile(QWidget* parent, const QString& title,
                                       const QString& proposed, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, proposed, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    const ModalScope scope(parent);
+    NameOnlyFileIcons icons;
+    const QFileInfo target(proposed);
+    QFileDialog dialog(parent, title, target.absolutePath(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    PrepareFileDialog(dialog, parent, &icons);
+    dialog.selectFile(target.fileName());
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 void ScreenDialogs::PrintPreview(QWidget* parent, const QString& documentName,

@@ -9,6 +9,7 @@
 #include "customers/start_page.h"
 #include "customers/tfrmmain.h"
 #include "data/connection.h"
+#include "support/posix_locks.h"
 #include "support/runtime_fixture.h"
 
 using customers::StartPage;
@@ -139,6 +140,34 @@ class TestStartPage : public QObject {
         emit view.anchorClicked(QUrl::fromLocalFile(fixture.file("secret.png")));
         emit view.anchorClicked(QUrl("https://select.example.com/help"));
         QCOMPARE(fixture.dialogs().opened, QList<QUrl>{QUrl("https://select.example.com/help")});
+    }
+
+    // The local copy shows pictures of its folder, but never reads the database's files:
+    // closing them again would drop the locks SQLite holds on them.
+    void localCopyReadsPicturesButNoDataFile() {
+        RuntimeFixture fixture;
+        if (fixture.onServer()) QSKIP("the server's files are its own");
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(fixture.file("picture.png")));
+        QFile page(fixture.file("djclientlogin.htm"));
+        QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        page.write("<html><head><title>" + StartPage::ExpectedTitle().toUtf8() +
+                   "</title></head><body><img src=\"function.dll\"><img src=\"function.dll-shm\">"
+                   "<img src=\"picture.png\"></body></html>");
+        page.close();
+        const QString database = fixture.file("function.dll");
+        const QStringList locks = testing_support::DatabaseLocksHeld(database);
+        QVERIFY(!locks.isEmpty());
+
+        QTextBrowser view;
+        view.resize(600, 500);
+        StartPage start(&view, nullptr);
+        start.Navigate(QString());
+        QCOMPARE(start.shown(), StartPage::Shown::Local);
+        QVERIFY2(view.document()->size().height() >= 300,
+                 qPrintable(QString::number(view.document()->size().height())));
+        QCOMPARE(testing_support::DatabaseLocksHeld(database), locks);
     }
 
     void silentOrAbsentServerFallsBackOnce() {
