@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 #include <cerrno>
@@ -123,6 +124,14 @@ SettingFile ReadSettingFile(const QString& path) {
     return file;
 }
 
+// The lines of a setting file, whatever ends them: LF, CR LF, or CR alone (an old Mac
+// editor's), so that no line is taken for the end of the one before.
+QList<QByteArray> Lines(QByteArray bytes) {
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    return bytes.split('\n');
+}
+
 // What keeps bytes from being read as a UTF-8 setting; empty when they can be.
 QString EncodingProblem(const QByteArray& bytes) {
     const QString saveAsUtf8 = QStringLiteral(",请用文本编辑器另存为 UTF-8 编码");
@@ -140,7 +149,7 @@ QString EncodingProblem(const QByteArray& bytes) {
         return QStringLiteral("文件中有 NUL 字节,不是文本文件");
     }
     int lineNumber = 0;
-    for (const QByteArray& raw : bytes.split('\n')) {
+    for (const QByteArray& raw : Lines(bytes)) {
         ++lineNumber;
         for (const char c : raw)
             if (uchar(c) < 0x20 && c != '\t' && c != '\r' && c != '\v' && c != '\f')
@@ -177,30 +186,45 @@ DatabaseTarget ParseDatabaseSetting(const QString& text, const QString& folder) 
         return target;
     };
 
-    bool inDatabase = false;
     bool sawDatabase = false;
     bool sawServerKey = false;
     QString engine;
     int lineNumber = 0;
-    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& raw : text.split(lineEnd)) {
         ++lineNumber;
         QString line = raw.trimmed();
         if (line.startsWith(QChar(0xFEFF))) line = line.mid(1).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
             line.startsWith(QLatin1Char(';')))
             continue;
+        // Chinese input methods type the brackets full-width; such a header would otherwise
+        // read as no section at all, and the station as one without a server.
+        static const QRegularExpression header(QStringLiteral("^[\\[【［〔](.*)[\\]】］〕]$"));
+        const bool wide = !line.startsWith(QLatin1Char('[')) || !line.endsWith(QLatin1Char(']'));
+        if (wide && header.match(line).hasMatch())
+            return refuse(QStringLiteral("第%1行的段名用了全角括号: %2 (请改成半角的 [database])")
+                              .arg(lineNumber)
+                              .arg(line));
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            inDatabase = line.mid(1, line.size() - 2)
-                             .trimmed()
-                             .compare(QLatin1String("database"), Qt::CaseInsensitive) == 0;
+            const QString section = line.mid(1, line.size() - 2).trimmed();
+            // A misspelt section would be skipped with all its settings.
+            if (section.compare(QLatin1String("database"), Qt::CaseInsensitive) != 0)
+                return refuse(QStringLiteral("第%1行的段名不认识: %2 (可用 [database])")
+                                  .arg(lineNumber)
+                                  .arg(line));
             // A second section would quietly override the first one's values.
-            if (inDatabase && sawDatabase)
+            if (sawDatabase)
                 return refuse(
                     QStringLiteral("第%1行是第二个 [database] 段,只能有一个").arg(lineNumber));
-            sawDatabase = sawDatabase || inDatabase;
+            sawDatabase = true;
             continue;
         }
-        if (!inDatabase) continue;
+        // Named without its value, which may be a password.
+        if (!sawDatabase)
+            return refuse(QStringLiteral("第%1行不在任何段中: %2 (设置应写在 [database] 段中)")
+                              .arg(lineNumber)
+                              .arg(line.section(QLatin1Char('='), 0, 0).trimmed()));
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0)
             return refuse(QStringLiteral("第%1行应写成 名称=值: %2").arg(lineNumber).arg(line));

@@ -279,15 +279,13 @@ class TestDatabase : public QObject {
         QTest::addColumn<QString>("address");  // user@host:port/name password
         QTest::newRow("no setting") << "" << false << ""
                                     << "";
-        QTest::newRow("other sections only") << "[window]\nsize=big\n"
-                                             << false << ""
-                                             << "";
+
         QTest::newRow("the embedded file named") << "[database]\nengine=sqlite\n"
                                                  << false << ""
                                                  << "";
         QTest::newRow("server")
             << "# studio\n[Database]\n engine = PostgreSQL \nhost=10.0.0.5\nport=6543\n"
-               "name=studio\nuser=desk\npassword=\"p#w; x \"\n[other]\nhost=ignored\n"
+               "name=studio\nuser=desk\npassword=\"p#w; x \"\n"
             << true << ""
             << "desk@10.0.0.5:6543/studio p#w; x ";
         QTest::newRow("server with defaults") << "\xEF\xBB\xBF[database]\nengine=postgresql\n"
@@ -314,6 +312,32 @@ class TestDatabase : public QObject {
         QTest::newRow("empty user") << "[database]\nengine=postgresql\nuser=\n"
                                     << false << "user"
                                     << "";
+        QTest::newRow("old Mac line ends")
+            << "[database]\rengine=postgresql\rhost=10.0.0.5\r" << true << ""
+            << "verimond@10.0.0.5:5432/verimond ";
+        // Each would otherwise leave the station quietly on a file of its own.
+        QTest::newRow("misspelt section") << "[datebase]\nengine=postgresql\n"
+                                          << false << "第1行的段名不认识: [datebase]"
+                                          << "";
+        QTest::newRow("another section") << "[database]\nengine=postgresql\n[window]\nsize=1\n"
+                                         << false << "第3行的段名不认识"
+                                         << "";
+        QTest::newRow("full-width brackets") << "# 服务器\n【database】\nengine=postgresql\n"
+                                             << false << "第2行的段名用了全角括号"
+                                             << "";
+        QTest::newRow("full-width square brackets") << "［database］\nengine=postgresql\n"
+                                                    << false << "全角括号"
+                                                    << "";
+        QTest::newRow("one full-width bracket") << "[database］\nengine=postgresql\n"
+                                                << false << "第1行的段名用了全角括号"
+                                                << "";
+        QTest::newRow("settings before any section")
+            << "engine=postgresql\npassword=secret\n[database]\n"
+            << false << "第1行不在任何段中: engine"
+            << "";
+        QTest::newRow("CR line ends, misspelt")
+            << "[datebase]\rengine=postgresql\r" << false << "段名不认识"
+            << "";
     }
     void settingFileChoosesTheDatabase() {
         QFETCH(QString, text);
@@ -384,8 +408,8 @@ class TestDatabase : public QObject {
         QTest::newRow("GBK password") << server.toUtf8() + "password=\xC3\xDC\xC2\xEB\n"
                                       << "第4行不是 UTF-8";
         QTest::newRow("two [database] sections")
-            << server.toUtf8() + "[other]\n[ Database ]\nhost=10.0.0.6\n"
-            << "第5行是第二个 [database]";
+            << server.toUtf8() + "[ Database ]\nhost=10.0.0.6\n"
+            << "第4行是第二个 [database]";
     }
     void settingBytesAreJudged() {
         QFETCH(QByteArray, bytes);
