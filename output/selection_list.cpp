@@ -276,7 +276,7 @@ std::vector<ListPage> PaginateList(int rows, bool withPictures, int summaryRows)
     return pages;
 }
 
-bool PaintSelectionList(QPagedPaintDevice* device, const SelectionList& list) {
+bool PaintSelectionList(QPagedPaintDevice* device, const SelectionList& list, int* pagesPainted) {
     device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
     QPainter painter;
@@ -310,11 +310,13 @@ bool PaintSelectionList(QPagedPaintDevice* device, const SelectionList& list) {
         }
         if (summaryRows > 0 && p + 1 == pages.size()) PaintSummary(painter, mm, list.summary, top);
         PaintFooter(painter, mm, list.footer, static_cast<int>(p) + 1);
+        if (pagesPainted) *pagesPainted = static_cast<int>(p) + 1;
     }
     return painter.end();
 }
 
-bool WriteSelectionListPdf(const SelectionList& list, const QString& path, QString* reason) {
+bool WriteSelectionListPdf(const SelectionList& list, const QString& path, QString* reason,
+                           int* pages) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *reason = QStringLiteral("无法创建文件");
@@ -326,7 +328,7 @@ bool WriteSelectionListPdf(const SelectionList& list, const QString& path, QStri
         writer.setResolution(300);
         writer.setTitle(list.title);
         writer.setCreator(QStringLiteral("Verimond"));
-        painted = PaintSelectionList(&writer, list);
+        painted = PaintSelectionList(&writer, list, pages);
     }
     if (!painted) {
         file.cancelWriting();

@@ -53,12 +53,15 @@ struct ListPage {
 // page of its own (rowCount 0) when the last page has no room left for it.
 std::vector<ListPage> PaginateList(int rows, bool withPictures, int summaryRows = 0);
 
-// Sets A4 portrait with 10 mm margins on device and paints the pages. False when the
-// device could not be painted on.
-bool PaintSelectionList(QPagedPaintDevice* device, const SelectionList& list);
+// Sets A4 portrait with 10 mm margins on device and paints the pages, counting them in
+// *pagesPainted when given. False when the device could not be painted on.
+bool PaintSelectionList(QPagedPaintDevice* device, const SelectionList& list,
+                        int* pagesPainted = nullptr);
 
-// Writes the pages as a PDF file at path, through a temporary file beside it.
-bool WriteSelectionListPdf(const SelectionList& list, const QString& path, QString* reason);
+// Writes the pages as a PDF file at path, through a temporary file beside it; *pages
+// (when given) is how many pages the file holds.
+bool WriteSelectionListPdf(const SelectionList& list, const QString& path, QString* reason,
+                           int* pages = nullptr);
 
 // The font the list is printed in: a CJK face that exists here.
 QString ListFontFamily();

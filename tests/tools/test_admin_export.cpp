@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <QSqlQuery>
 #include <QtTest>
 
 #include "../output/output_fixture.h"
 #include "output/folder_export.h"
+#include "output/selection_list.h"
 #include "support/admin_process.h"
 
 using testing_support::OutputFixture;
@@ -72,6 +74,32 @@ class TestAdminExport : public QObject {
         QCOMPARE(pdf.exitCode, 0);
         QVERIFY2(pdf.out.contains("rows=3 pages=1"), qPrintable(pdf.out));
         QVERIFY(testing_support::PdfPages(fixture.file("l.pdf")).join("").contains("选片单"));
+    }
+
+    // A list that fills its first page puts the package summary on a page of its own; the
+    // count printed is that of the pages written.
+    void pdfCountsEveryPageWritten() {
+        OutputFixture fixture;
+        int rows = 1;
+        while (output::PaginateList(rows + 1, false).size() == 1) ++rows;
+        std::vector<OutputFixture::Photo> photos;
+        for (int n = 1; n <= rows; ++n)
+            photos.push_back({QString("%1.jpg").arg(n, 3, 10, QChar('0')), 16, 12});
+        const QString id = fixture.addCustomer("甲", photos);
+        for (int n = 1; n <= rows; ++n) fixture.pick(id, n, "精修相册");
+        QSqlQuery package(data::Connection());
+        QVERIFY(package.prepare("update customerxc set tczs=? where customerid=? and xcmc=?"));
+        package.addBindValue(1);
+        package.addBindValue(id.toInt());
+        package.addBindValue(QString("精修相册"));
+        QVERIFY(package.exec());
+        data::CloseConnection();
+
+        const Result pdf =
+            Admin({"export", "--id", id, "--pdf", fixture.file("l.pdf"), "--no-pictures"});
+        QCOMPARE(pdf.exitCode, 0);
+        QCOMPARE(testing_support::PdfPages(fixture.file("l.pdf")).size(), 2);
+        QVERIFY2(pdf.out.contains(QString("rows=%1 pages=2").arg(rows)), qPrintable(pdf.out));
     }
 
     void failedCopyExitsNonZero() {

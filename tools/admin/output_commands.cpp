@@ -125,11 +125,10 @@ int RunExport(QStringList args) {
         return 0;
     }
     const output::SelectionList list = output::LoadSelectionList(customer, withPictures);
-    if (!output::WriteSelectionListPdf(list, target, &reason))
+    int pages = 0;
+    if (!output::WriteSelectionListPdf(list, target, &reason, &pages))
         return Fail(QStringLiteral("无法写入PDF %1: %2").arg(target, reason));
-    Out() << target << "\nrows=" << list.rows.size() << " pages="
-          << output::PaginateList(static_cast<int>(list.rows.size()), withPictures).size()
-          << Qt::endl;
+    Out() << target << "\nrows=" << list.rows.size() << " pages=" << pages << Qt::endl;
     return 0;
 }
 
