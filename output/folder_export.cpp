@@ -78,11 +78,15 @@ bool Flush(int fd) {
     }
 }
 
+// Called with the finished temporary file just before it takes its name; false (errno set)
+// stops the write.
+using BeforeRename = std::function<bool(const struct stat& written)>;
+
 // Writes a file through a temporary name in the same folder, flushes it, then renames it
 // over target. fill writes into the open descriptor and returns false with errno set on
 // failure.
 bool WriteThroughTemporary(const QString& target, mode_t mode, const std::function<bool(int)>& fill,
-                           QString* reason) {
+                           QString* reason, const BeforeRename& beforeRename = {}) {
     const QString folder = QFileInfo(target).absolutePath();
     QByteArray temporary =
         QFile::encodeName(data::FolderPrefix(folder) + QLatin1String(kTemporaryPrefix)) + "XXXXXX";
@@ -95,6 +99,8 @@ bool WriteThroughTemporary(const QString& target, mode_t mode, const std::functi
     ok = ok && fill(out);
     // On the device before it takes its name: the staff hand the stick over after "导出成功".
     ok = ok && Flush(out);
+    struct stat written {};
+    ok = ok && (!beforeRename || (::fstat(out, &written) == 0 && beforeRename(written)));
     int error = ok ? 0 : errno;
     // Some file systems (network shares, sticks) report a failed write only on close.
     if (::close(out) != 0 && ok) {
@@ -198,6 +204,84 @@ int RemoveLeftovers(const QString& folder) {
         if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
     }
     ::closedir(dir);
+    return removed;
+}
+
+// The copies an export is making, noted before each takes its name, so that what a killed
+// export copied but never listed in the notes is known to the next one. One line a copy:
+// its inode, whether the name was free before ("new") or an existing file was replaced
+// ("replaced"), and the name. Removed when the export ends.
+constexpr char kJournalName[] = ".verimond-export-journal";
+
+class ExportJournal {
+  public:
+    explicit ExportJournal(const QString& folder)
+        : path_(QFile::encodeName(data::FolderPrefix(folder) + QLatin1String(kJournalName))) {
+        fd_ = ::open(path_.constData(),
+                     O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    ~ExportJournal() {
+        if (fd_ < 0) return;
+        ::close(fd_);
+        ::unlink(path_.constData());
+    }
+    ExportJournal(const ExportJournal&) = delete;
+    ExportJournal& operator=(const ExportJournal&) = delete;
+
+    // Notes a copy about to take name; false with errno set when it cannot be noted.
+    bool Note(const struct stat& copy, bool replacing, const QString& name) {
+        if (fd_ < 0) {
+            errno = EIO;
+            return false;
+        }
+        const QByteArray line = QByteArray::number(quint64(copy.st_ino)) +
+                                (replacing ? "\treplaced\t" : "\tnew\t") + QFile::encodeName(name) +
+                                '\n';
+        return WriteAll(fd_, line.constData(), size_t(line.size())) && Flush(fd_);
+    }
+
+  private:
+    QByteArray path_;
+    int fd_ = -1;
+};
+
+// Removes the copies a killed export made under names that were free before (still the very
+// files it wrote), and its journal. Copies that replaced a file stay: that name was in use.
+// Only called under the folder's lock.
+QStringList RemoveUnfinishedCopies(const QString& folder) {
+    const QByteArray journal =
+        QFile::encodeName(data::FolderPrefix(folder) + QLatin1String(kJournalName));
+    QByteArray bytes;
+    struct stat info {};
+    if (::lstat(journal.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    {
+        const int fd = OpenRegularFile(journal, &info);
+        if (fd < 0) return {};
+        bytes.resize(qMin<qint64>(info.st_size, 16 << 20));
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += n;
+        }
+        bytes.truncate(done);
+        ::close(fd);
+    }
+    QStringList removed;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 3 || fields[1] != "new") continue;
+        const QString name = QFile::decodeName(fields[2]);
+        // A name, never a path: nothing outside the folder is touched.
+        if (name.isEmpty() || name.contains(QLatin1Char('/'))) continue;
+        const QByteArray copy = QFile::encodeName(data::FolderPrefix(folder) + name);
+        struct stat now {};
+        if (::lstat(copy.constData(), &now) == 0 && S_ISREG(now.st_mode) &&
+            quint64(now.st_ino) == fields[0].toULongLong() && ::unlink(copy.constData()) == 0)
+            removed << name;
+    }
+    ::unlink(journal.constData());
     return removed;
 }
 
@@ -358,7 +442,10 @@ QStringList EarlierExportIn(const QString& folder) {
     return found;
 }
 
-bool CopyFileAtomically(const QString& source, const QString& target, QString* reason) {
+namespace {
+
+bool CopyThroughTemporary(const QString& source, const QString& target, QString* reason,
+                          const BeforeRename& beforeRename) {
     struct stat info {};
     const int in = OpenRegularFile(QFile::encodeName(source), &info);
     if (in < 0) {
@@ -368,9 +455,15 @@ bool CopyFileAtomically(const QString& source, const QString& target, QString* r
     }
     const bool ok = WriteThroughTemporary(
         target, info.st_mode & 0666, [&](int out) { return CopyContents(in, out, info.st_size); },
-        reason);
+        reason, beforeRename);
     ::close(in);
     return ok;
+}
+
+}  // namespace
+
+bool CopyFileAtomically(const QString& source, const QString& target, QString* reason) {
+    return CopyThroughTemporary(source, target, reason, {});
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* reason) {
@@ -393,6 +486,7 @@ ExportResult ExportToFolder(const OutputCustomer& customer, const QString& folde
         return result;
     }
     result.leftovers = RemoveLeftovers(folder);
+    result.unfinished = RemoveUnfinishedCopies(folder);
     int number = 1;
     if (options.earlier == EarlierExport::Refuse) {
         result.earlier = EarlierExportIn(folder);
@@ -420,6 +514,7 @@ ExportResult ExportToFolder(const OutputCustomer& customer, const QString& folde
         StageAndReadSelection(customer, PathForm::Full, StagedPictures::None, false);
     const int total = static_cast<int>(rows.size());
 
+    ExportJournal journal(folder);
     QStringList notes;
     for (int i = 0; i < total; ++i) {
         const StagedRow& row = rows[i];
@@ -437,7 +532,11 @@ ExportResult ExportToFolder(const OutputCustomer& customer, const QString& folde
             result.kept << newPath;
         } else {
             QString reason;
-            if (CopyFileAtomically(source, newPath, &reason)) {
+            const bool replacing = QFileInfo::exists(newPath);
+            const auto note = [&](const struct stat& copy) {
+                return journal.Note(copy, replacing, QFileInfo(newPath).fileName());
+            };
+            if (CopyThroughTemporary(source, newPath, &reason, note)) {
                 notes << NotesLine(number, row.album, newPath, row.note);
                 result.copied << newPath;
                 ++number;

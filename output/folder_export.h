@@ -54,9 +54,12 @@ struct CopyFailure {
 };
 
 struct ExportResult {
-    QString refused;       // why nothing was exported (for the staff); empty when it ran
-    QStringList earlier;   // with EarlierExport::Refuse: what of an earlier export is there
-    int leftovers = 0;     // half-written files of an interrupted export, removed first
+    QString refused;      // why nothing was exported (for the staff); empty when it ran
+    QStringList earlier;  // with EarlierExport::Refuse: what of an earlier export is there
+    int leftovers = 0;    // half-written files of an interrupted export, removed first
+    // Copies an interrupted export made under free names but never listed in the notes,
+    // removed first (names), so that numbers and notes go on without gaps.
+    QStringList unfinished;
     bool stopped = false;  // No to a missing source: the notes were not written
     QStringList copied;    // new paths, in number order
     QStringList missing;   // sources that did not exist and were passed over

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <QProcess>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStringDecoder>
 #include <QtTest>
 
 #include "../output/output_fixture.h"
@@ -100,6 +103,47 @@ class TestAdminExport : public QObject {
         QCOMPARE(pdf.exitCode, 0);
         QCOMPARE(testing_support::PdfPages(fixture.file("l.pdf")).size(), 2);
         QVERIFY2(pdf.out.contains(QString("rows=%1 pages=2").arg(rows)), qPrintable(pdf.out));
+    }
+
+    // An export killed half-way has copied files it never listed in the notes; the next
+    // export removes them, so numbers and notes go on without a gap or a stray copy.
+    void killedExportLeavesNoUnlistedCopies() {
+        const QString strace = QStandardPaths::findExecutable("strace");
+        QVERIFY2(!strace.isEmpty(), "strace is needed (scripts/install-deps.sh installs it)");
+        OutputFixture fixture;
+        const QString id = fixture.addCustomer(
+            "甲", {{"a.jpg", 96, 64}, {"b.jpg", 96, 64}, {"c.jpg", 96, 64}, {"d.jpg", 96, 64}});
+        for (int n = 1; n <= 4; ++n) fixture.pick(id, n, "精修相册");
+        const QString out = fixture.file("导出");
+        const QString another = out + "/2-精修相册-b.jpg.bak";  // the staff's own file
+        QDir().mkpath(out);
+        data::CloseConnection();
+        const QStringList add = {"export", "--id", id, "--folder", out, "--no-album-name", "--add"};
+        QCOMPARE(Admin(add).exitCode, 0);
+        QVERIFY(QFile::copy(out + "/1-a.jpg", another));
+
+        // Killed as its third copy takes its name: two copies made, none listed.
+        QProcess killed;
+        killed.start(strace,
+                     QStringList{"-f", "-o", "/dev/null", "-e", "trace=rename", "-e",
+                                 "inject=rename:signal=SIGKILL:when=3", VERIMOND_ADMIN_PATH} +
+                         add);
+        QVERIFY(killed.waitForFinished(120000));
+        QVERIFY(QFile::exists(out + "/6-b.jpg"));
+
+        const Result again = Admin(add);
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.err.contains("5-a.jpg, 6-b.jpg"), qPrintable(again.err));
+        QStringList copies = QDir(out).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+        const QString notes =
+            QStringDecoder("GBK")(testing_support::ReadAll(out + "/样片说明.txt"));
+        QStringList listed;
+        for (const QString& copy : copies)
+            if (notes.contains(out + "/" + copy)) listed << copy;
+        QCOMPARE(listed, copies);
+        QCOMPARE(copies, QStringList({"1-a.jpg", "2-b.jpg", "3-c.jpg", "4-d.jpg", "5-a.jpg",
+                                      "6-b.jpg", "7-c.jpg", "8-d.jpg"}));
+        QVERIFY(QFile::exists(another));
     }
 
     void failedCopyExitsNonZero() {

@@ -46,6 +46,9 @@ int ExportFolder(const output::OutputCustomer& customer, const QString& folder,
         output::ExportToFolder(customer, absolute, options, answers);
     if (result.leftovers > 0)
         Err() << "已删除上次中断的导出留下的" << result.leftovers << "个临时文件" << Qt::endl;
+    if (!result.unfinished.isEmpty())
+        Err() << "已删除上次中断的导出复制了但没有写进说明文件的" << result.unfinished.size()
+              << "个文件: " << result.unfinished.join(QStringLiteral(", ")) << Qt::endl;
     if (!result.refused.isEmpty()) {
         if (result.earlier.isEmpty()) return Fail(result.refused);
         return Fail(result.refused +
