@@ -425,8 +425,8 @@ class TestAdminTool : public QObject {
         if (cause == "full") QVERIFY2(match.captured(1).toInt() > 0, qPrintable(out));
     }
 
-    // Two accounts of one group in a runtime folder shared through it: each reads the other's
-    // previews and adds its own beside them.
+    // Two accounts of one group in a runtime folder shared through it: each adds its previews
+    // beside the other's and marks the other's as shown when it finds them.
     void twoAccountsShareThePreviewsOfASharedFolder() {
         if (::geteuid() != 0) QSKIP("acting as two accounts needs root");
         RuntimeFixture fixture(RuntimeFixture::Database::None);
@@ -435,42 +435,52 @@ class TestAdminTool : public QObject {
         QCOMPARE(::chown(folder.constData(), 0, kStudio), 0);
         QCOMPARE(::chmod(folder.constData(), 02770), 0);
         const auto as = [&](uid_t account, const QStringList& args) {
-            return testing_support::RunIn(fixture.path(), testing_support::AdminForAnyAccount(),
-                                          args, [account] {
-                                              ::umask(022);
-                                              const gid_t groups[] = {kStudio};
-                                              if (::setgroups(1, groups) != 0 ||
-                                                  ::setgid(account) != 0 || ::setuid(account) != 0)
-                                                  ::_exit(120);
-                                          });
+            const testing_support::ProcessResult run = testing_support::RunIn(
+                fixture.path(), testing_support::AdminForAnyAccount(), args, [account] {
+                    ::umask(022);
+                    const gid_t groups[] = {kStudio};
+                    if (::setgroups(1, groups) != 0 || ::setgid(account) != 0 ||
+                        ::setuid(account) != 0)
+                        ::_exit(120);
+                });
+            return !run.killed && run.exitCode == 0 && run.err.isEmpty()
+                       ? QString()
+                       : QString("%1 %2: %3").arg(account).arg(args.join(' '), run.err);
+        };
+        const auto previews = [&] {
+            QFileInfoList found;
+            QDirIterator it(fixture.file("previews"), {"*.jpg"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) found << QFileInfo(it.next());
+            return found;
         };
         for (int i = 1; i <= 6; ++i) {
             fixture.writePhoto(QString("甲/%1.jpg").arg(i), 640, 480);
             fixture.writePhoto(QString("乙/%1.jpg").arg(i), 480, 640);
         }
         const uid_t first = 61001, second = 61002;
-        for (const auto& [account, args] : std::vector<std::pair<uid_t, QStringList>>{
-                 {first, {"init"}},
-                 {first, {"import", "--name", "甲", "--folder", fixture.file("甲")}},
-                 {second, {"import", "--name", "乙", "--folder", fixture.file("乙")}},
-                 {first, {"previews", "--id", "1", "--screen", "320x240"}},
-                 {second, {"previews", "--id", "2", "--screen", "320x240"}},
-                 {second, {"previews", "--id", "1", "--screen", "320x240"}},
-                 {first, {"previews", "--id", "2", "--screen", "320x240"}}}) {
-            const testing_support::ProcessResult run = as(account, args);
-            QVERIFY2(!run.killed && run.exitCode == 0,
-                     qPrintable(QString("%1 %2: %3").arg(account).arg(args.join(' '), run.err)));
+        QCOMPARE(as(first, {"init"}), QString());
+        QCOMPARE(as(first, {"import", "--name", "甲", "--folder", fixture.file("甲")}), QString());
+        QCOMPARE(as(second, {"import", "--name", "乙", "--folder", fixture.file("乙")}), QString());
+        QCOMPARE(as(first, {"previews", "--id", "1", "--screen", "320x240"}), QString());
+        QCOMPARE(as(second, {"previews", "--id", "2", "--screen", "320x240"}), QString());
+        QCOMPARE(previews().size(), 12);
+
+        // Shown an hour ago: finding them again marks them as shown now, for the budget.
+        const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QFileInfo& preview : previews()) {
+            QFile file(preview.filePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
         }
-        int previews = 0;
-        QDirIterator it(fixture.file("previews"), {"*.jpg"}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QFileInfo preview(it.next());
-            ++previews;
+        QCOMPARE(as(second, {"previews", "--id", "1", "--screen", "320x240"}), QString());
+        QCOMPARE(as(first, {"previews", "--id", "2", "--screen", "320x240"}), QString());
+        for (const QFileInfo& preview : previews()) {
+            QVERIFY2(preview.lastModified() > anHourAgo.addSecs(1800),
+                     qPrintable(preview.filePath()));
             QCOMPARE(preview.groupId(), kStudio);
             QCOMPARE(QFileInfo(preview.path()).groupId(), kStudio);
         }
-        QCOMPARE(previews, 12);
     }
 
     void deskCommandRefusals_data() {
