@@ -57,8 +57,9 @@ class TestEditedPhotos : public QObject {
             f.file("shoot/1.jpg"), false, 100, images::Orientation::AsTaken);
         QVERIFY(decoded);
         // The cell is the stored thumbnail fitted to its size on this screen.
-        const QImage wanted = QImage::fromData(*decoded, "BMP").scaled(
-            before.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage wanted =
+            QImage::fromData(*decoded, "BMP")
+                .scaled(before.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QVERIFY(images::ThumbnailsAlike(Shown(edited), wanted));
         QCOMPARE(Shown(asShot), before);
     }
