@@ -76,6 +76,26 @@ void Tfrmps::SetBuildingPreviews(bool on) {
     previewBuilder_ = std::make_unique<customers::PreviewBuilder>(state_.previews);
     connect(previewBuilder_.get(), &customers::PreviewBuilder::finished, this,
             [this] { QueueNextCustomerPreviews(); });
+    // A stored thumbnail replaced (the photo was edited after the import) is shown at once
+    // where the page shows its sample.
+    connect(previewBuilder_.get(), &customers::PreviewBuilder::thumbnailReplaced, this,
+            [this](qint64 customerId, qint64 sampleId) {
+                if (state_.customerId != QString::number(customerId)) return;
+                const QString sample = QString::number(sampleId);
+                const auto shows = [&](const auto* cells, int count) {
+                    for (int cell = 1; cell <= count; ++cell)
+                        if (cells->SampleIdAt(cell) == sample) return true;
+                    return false;
+                };
+                try {
+                    if (shows(strip_, workspace::kStripCells))
+                        ShowSamplePage(strip_->Position(), state_.currentSampleId);
+                    if (shows(albums_, workspace::kAlbumCells)) zcsbarChange();
+                } catch (const data::VerimondError& error) {
+                    // The next page shown reads it anyway.
+                    qCWarning(lcApp).noquote() << "replaced thumbnail not shown:" << error.text();
+                }
+            });
 }
 
 images::DrawOptions Tfrmps::CellOptions() const {

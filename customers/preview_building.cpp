@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -14,7 +16,12 @@
 #include "customers/log.h"
 #include "customers/result_progress.h"
 #include "data/connection.h"
+#include "data/errors.h"
+#include "data/log.h"
 #include "data/records.h"
+#include "images/picture_drawing.h"
+#include "images/thumbnail.h"
+#include "settings/studio_settings.h"
 
 namespace customers {
 namespace {
@@ -42,16 +49,50 @@ void LogFull(const images::PreviewStore& store, const QString& whose, int built,
                .arg(store.folder());
 }
 
+// Whether a photo's failure is told for the first time in this run: a customer queued again
+// tries its broken photos again, without a warning each time.
+bool FirstFailureOf(const QString& photo) {
+    static std::mutex mutex;
+    static QSet<QString> told;
+    std::lock_guard lock(mutex);
+    if (told.contains(photo)) return false;
+    told.insert(photo);
+    return true;
+}
+
 void Count(PreviewsResult& result, const QString& photo, const images::PreviewStore::Built& built) {
     using Outcome = images::PreviewStore::Outcome;
-    if (built.outcome == Outcome::Made)
+    if (built.outcome == Outcome::Made) {
         ++result.made;
-    else if (built.outcome == Outcome::AlreadyThere)
+    } else if (built.outcome == Outcome::AlreadyThere) {
         ++result.already;
-    else {
+    } else if (built.writeError != 0) {
+        // The store's failure, told by whoever stops on it.
+        ++result.unwritten;
+        if (result.writeError == 0) {
+            result.writeError = built.writeError;
+            result.writeFolder = built.writeFolder;
+        }
+    } else {
         result.failed << photo;
-        qCWarning(lcCustomers).noquote() << "Preview not made:" << built.error;
+        if (FirstFailureOf(photo))
+            qCWarning(lcCustomers).noquote() << "Preview not made:" << built.error;
     }
+}
+
+// A photo left unbuilt because an earlier preview could not be written.
+images::PreviewStore::Built NotWritten(int writeError, const QString& writeFolder) {
+    images::PreviewStore::Built built;
+    built.writeError = writeError;
+    built.writeFolder = writeFolder;
+    return built;
+}
+
+[[noreturn]] void ThrowEngineError(const QSqlQuery& query) {
+    QString text = query.lastError().databaseText().trimmed();
+    if (text.isEmpty()) text = query.lastError().text().trimmed();
+    data::LogFailedStatement(query.lastError().text(), query.lastQuery());
+    throw data::DbError(text.isEmpty() ? QStringLiteral("数据库操作失败") : text);
 }
 
 }  // namespace
@@ -70,23 +111,94 @@ QStringList SamplePhotoFiles(qint64 customerId) {
     return files;
 }
 
+std::vector<qint64> ReplaceStaleThumbnails(qint64 customerId, const QString& photo,
+                                           const QImage& picture, QSize originalSize,
+                                           images::Orientation orientation) {
+    std::vector<qint64> replaced;
+    if (picture.isNull() || originalSize.isEmpty()) return replaced;
+    const settings::StudioSettings settings = settings::ReadStudioSettings();
+    const int ratio = settings::WidescreenRatioOr100(settings);
+    const auto drawn = [&](bool widescreen) {
+        return images::DrawImageFitted(
+            picture, originalSize, images::ThumbnailDrawOptions(widescreen, ratio, orientation));
+    };
+    const QImage now = drawn(settings.widescreenOn);
+    if (now.isNull()) return replaced;
+    // A thumbnail made while the widescreen correction was the other way is still the photo.
+    const QImage other = drawn(!settings.widescreenOn);
+    QSqlQuery select(data::Connection());
+    if (!select.prepare(
+            QStringLiteral("select id,photofile from photoinfo where customerid=? and filename=?")))
+        ThrowEngineError(select);
+    select.addBindValue(customerId);
+    select.addBindValue(photo);
+    if (!select.exec()) ThrowEngineError(select);
+    std::vector<std::pair<qint64, QByteArray>> stale;
+    while (select.next()) {
+        const QByteArray stored = select.value(1).toByteArray();
+        // None stored shows the placeholder on purpose.
+        if (stored.isEmpty()) continue;
+        QImage shown;
+        try {
+            shown = images::ShowThumbnail(stored, QString());
+        } catch (const data::VerimondError&) {
+            // Damaged: stale as well.
+        }
+        if (!images::ThumbnailsAlike(shown, now) && !images::ThumbnailsAlike(shown, other))
+            stale.emplace_back(select.value(0).toLongLong(), stored);
+    }
+    select.finish();
+    if (stale.empty()) return replaced;
+
+    const QByteArray thumbnail = images::EncodeBmp24(now);
+    QSqlQuery update(data::Connection());
+    if (!update.prepare(QStringLiteral("update photoinfo set photofile=? where id=? and "
+                                       "customerid=? and filename=? and photofile=?")))
+        ThrowEngineError(update);
+    for (const auto& [sampleId, stored] : stale) {
+        update.addBindValue(thumbnail);
+        update.addBindValue(sampleId);
+        update.addBindValue(customerId);
+        update.addBindValue(photo);
+        update.addBindValue(stored);
+        if (!update.exec()) ThrowEngineError(update);
+        if (update.numRowsAffected() > 0) replaced.push_back(sampleId);
+    }
+    if (!replaced.empty())
+        qCDebug(lcCustomers).noquote()
+            << "Stored thumbnail replaced, it showed the photo before an edit:" << photo;
+    return replaced;
+}
+
 PreviewsResult BuildPreviews(images::PreviewStore& store, const QStringList& photos,
-                             images::Orientation orientation, const PreviewProgress& progress) {
+                             images::Orientation orientation, const PreviewProgress& progress,
+                             qint64 thumbnailsOf) {
     PreviewsResult result;
     result.photos = static_cast<int>(photos.size());
     if (photos.isEmpty()) return result;
+    struct Decoded {
+        QString photo;
+        QImage picture;
+        QSize originalSize;
+    };
     struct Shared {
         std::mutex mutex;
         qint64 bytes = 0;
         int count = 0;
         int inFlight = 0;
         bool full = false;
+        int writeError = 0;  // once a preview could not be written, the rest is not tried
+        QString writeFolder;
+        // Pictures decoded, for the thumbnails' check on the calling thread; handed over here
+        // rather than in the results, which the future keeps to its end.
+        std::vector<Decoded> decoded;
     } shared;
     using Built = images::PreviewStore::Built;
-    const auto buildOne = [&store, &shared,
-                           orientation](const QString& photo) -> std::optional<Built> {
+    const auto buildOne = [&store, &shared, orientation,
+                           thumbnailsOf](const QString& photo) -> std::optional<Built> {
         {
             std::lock_guard lock(shared.mutex);
+            if (shared.writeError != 0) return NotWritten(shared.writeError, shared.writeFolder);
             if (!shared.full && !RoomForAnother(store, shared.bytes, shared.count, shared.inFlight))
                 shared.full = true;
             if (shared.full) return std::nullopt;
@@ -100,19 +212,42 @@ PreviewsResult BuildPreviews(images::PreviewStore& store, const QStringList& pho
                 shared.bytes += built.bytes;
                 ++shared.count;
             }
+            if (built.writeError != 0 && shared.writeError == 0) {
+                shared.writeError = built.writeError;
+                shared.writeFolder = built.writeFolder;
+            }
+            if (thumbnailsOf != 0 && !built.picture.isNull())
+                shared.decoded.push_back({photo, built.picture, built.originalSize});
         }
+        built.picture = QImage();
         if (built.outcome == images::PreviewStore::Outcome::Made) store.Trim();
         return built;
     };
     QFuture<std::optional<Built>> futures = QtConcurrent::mapped(photos, buildOne);
     const int total = result.photos;
-    for (int i = 0; i < total; ++i) {
-        if (progress) WaitTelling(futures, i, total, QFileInfo(photos[i]).fileName(), progress);
-        const std::optional<Built> built = futures.resultAt(i);
-        if (built)
-            Count(result, photos[i], *built);
-        else
-            ++result.skipped;
+    try {
+        for (int i = 0; i < total; ++i) {
+            if (progress) WaitTelling(futures, i, total, QFileInfo(photos[i]).fileName(), progress);
+            const std::optional<Built> built = futures.resultAt(i);
+            if (built)
+                Count(result, photos[i], *built);
+            else
+                ++result.skipped;
+            std::vector<Decoded> decoded;
+            {
+                std::lock_guard lock(shared.mutex);
+                decoded.swap(shared.decoded);
+            }
+            for (const Decoded& one : decoded)
+                result.thumbnails +=
+                    static_cast<int>(ReplaceStaleThumbnails(thumbnailsOf, one.photo, one.picture,
+                                                            one.originalSize, orientation)
+                                         .size());
+        }
+    } catch (...) {
+        futures.cancel();
+        futures.waitForFinished();
+        throw;
     }
     if (progress) progress(total, total, QFileInfo(photos.back()).fileName());
     if (result.skipped > 0)
@@ -134,7 +269,7 @@ struct PreviewBuilder::State {
         int done = 0;
         qint64 bytes = 0;  // of the customer's previews there so far
         int counted = 0;
-        bool full = false;
+        bool full = false;  // the store takes no more of its previews (budget, full disk)
         bool started = false;
         PreviewsResult result;
     };
@@ -148,6 +283,8 @@ struct PreviewBuilder::State {
     bool stopping = false;
     std::atomic<Clock::rep> lastStep{0};  // time of the last step, 0 when none
     std::function<void(const QString&)> decodeHook;
+    int toldWriteError = 0;           // the last failure to write a preview that was logged
+    bool toldThumbnailError = false;  // on the builder's thread
 
     Job* FindJob(quint64 serial) {
         for (Job& job : queue)
@@ -161,7 +298,11 @@ struct PreviewBuilder::State {
             job.full || (job.retry.isEmpty() && job.next >= job.photos.size());
         if (!allHandedOut || job.inFlight > 0) return;
         PreviewsResult result = job.result;
-        result.skipped = result.photos - job.done;
+        // Left for a full store, or after a preview that could not be written.
+        if (result.writeError != 0)
+            result.unwritten += result.photos - job.done;
+        else
+            result.skipped = result.photos - job.done;
         const qint64 customerId = job.customerId;
         const quint64 serial = job.serial;
         queue.remove_if([serial](const Job& j) { return j.serial == serial; });
@@ -245,6 +386,24 @@ bool PreviewBuilder::busy() const {
     return !state_->queue.empty();
 }
 
+void PreviewBuilder::CheckThumbnails(qint64 customerId, const QString& photo, const QImage& picture,
+                                     QSize originalSize, images::Orientation orientation) {
+    // Tests and benches build without a database.
+    if (!data::IsConnected()) return;
+    std::vector<qint64> replaced;
+    try {
+        replaced = ReplaceStaleThumbnails(customerId, photo, picture, originalSize, orientation);
+    } catch (const data::VerimondError& error) {
+        // Nothing lost: the stored thumbnail stays as it was.
+        if (!state_->toldThumbnailError)
+            qCWarning(lcCustomers).noquote()
+                << "Stored thumbnails not checked against the photos decoded:" << error.text();
+        state_->toldThumbnailError = true;
+        return;
+    }
+    for (const qint64 sampleId : replaced) emit thumbnailReplaced(customerId, sampleId);
+}
+
 void PreviewBuilder::Work() {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
@@ -305,8 +464,19 @@ void PreviewBuilder::Work() {
         };
         const images::PreviewStore::Built built = store_->Build(photo, orientation, stillWanted);
         if (built.outcome == images::PreviewStore::Outcome::Made) store_->Trim();
+        if (!built.picture.isNull())
+            QMetaObject::invokeMethod(
+                this,
+                [this, customerId, photo, picture = built.picture, size = built.originalSize,
+                 orientation] { CheckThumbnails(customerId, photo, picture, size, orientation); },
+                Qt::QueuedConnection);
 
         lock.lock();
+        if (built.writeError != 0 && s.toldWriteError != built.writeError) {
+            s.toldWriteError = built.writeError;
+            qCWarning(lcCustomers).noquote()
+                << "Previews cannot be written, building stops:" << built.error;
+        }
         job = s.FindJob(serial);
         if (!job) continue;  // queued anew or stopped meanwhile
         --job->inFlight;
@@ -320,6 +490,8 @@ void PreviewBuilder::Work() {
             continue;
         }
         Count(job->result, photo, built);
+        // The photos left would not be written either; the next customer tries again.
+        if (built.writeError != 0) job->full = true;
         if (built.bytes > 0) {
             job->bytes += built.bytes;
             ++job->counted;

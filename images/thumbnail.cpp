@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
 
 #include "data/errors.h"
 #include "images/image_decoder.h"
@@ -20,6 +22,33 @@ constexpr int kInfoHeaderSize = 40;
 
 void Put16(char* at, quint16 value) { qToLittleEndian(value, at); }
 void Put32(char* at, quint32 value) { qToLittleEndian(value, at); }
+
+// Where a thumbnail shows its photo: the extent across the middle row and down the middle
+// column that the grey ground leaves. Empty for a blank thumbnail.
+QRect ShownPart(const QImage& thumbnail) {
+    const QRgb ground = kThumbnailMargin.rgb();
+    const auto isGround = [&](int x, int y) {
+        return (thumbnail.pixel(x, y) & 0xffffff) == (ground & 0xffffff);
+    };
+    const int w = thumbnail.width(), h = thumbnail.height();
+    int left = 0, right = w - 1, top = 0, bottom = h - 1;
+    while (left <= right && isGround(left, h / 2)) ++left;
+    while (right >= left && isGround(right, h / 2)) --right;
+    while (top <= bottom && isGround(w / 2, top)) ++top;
+    while (bottom >= top && isGround(w / 2, bottom)) --bottom;
+    if (left > right || top > bottom) return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Thumbnails are compared by the average colours of square blocks of this side: JPEG,
+// rounding and resampling stay well within the thresholds, a picture turned, mirrored,
+// negated, grey or cropped does not. They differ when their blocks differ by more than
+// kMeanBlock on average (0..255, by the farthest channel), or when more than a share of
+// 1 / kFarShare of their blocks differ by more than kFarBlock.
+constexpr int kBlock = 5;
+constexpr int kMeanBlock = 6;
+constexpr int kFarBlock = 40;
+constexpr int kFarShare = 10;
 
 }  // namespace
 
@@ -111,25 +140,58 @@ std::optional<QByteArray> RemakeThumbnail(const QString& photoPath, bool widescr
 
 bool ThumbnailShowsShape(const QImage& thumbnail, QSize photo) {
     if (thumbnail.isNull() || photo.isEmpty()) return false;
-    const QRgb ground = kThumbnailMargin.rgb();
-    const auto isGround = [&](int x, int y) {
-        return (thumbnail.pixel(x, y) & 0xffffff) == (ground & 0xffffff);
-    };
-    // The photo's extent across the middle row and down the middle column.
-    const int w = thumbnail.width(), h = thumbnail.height();
-    int left = 0, right = w - 1, top = 0, bottom = h - 1;
-    while (left <= right && isGround(left, h / 2)) ++left;
-    while (right >= left && isGround(right, h / 2)) --right;
-    while (top <= bottom && isGround(w / 2, top)) ++top;
-    while (bottom >= top && isGround(w / 2, bottom)) --bottom;
-    if (left > right || top > bottom) return false;
-    const int shownWidth = right - left + 1, shownHeight = bottom - top + 1;
+    const QRect shownPart = ShownPart(thumbnail);
+    if (shownPart.isEmpty()) return false;
+    const int shownWidth = shownPart.width(), shownHeight = shownPart.height();
     // Near-square shapes fit either way; otherwise the long sides must agree.
     const auto lying = [](int a, int b) {
         return a * 10 > b * 11 ? 1 : (b * 10 > a * 11 ? -1 : 0);
     };
     const int shown = lying(shownWidth, shownHeight), wanted = lying(photo.width(), photo.height());
     return shown == 0 || wanted == 0 || shown == wanted;
+}
+
+bool ThumbnailsAlike(const QImage& stored, const QImage& drawn) {
+    if (stored.isNull() || stored.size() != drawn.size()) return false;
+    const QRect part = ShownPart(stored), wanted = ShownPart(drawn);
+    // The photo in the same place of the cell, give or take a pixel of rounding.
+    if (part.isEmpty() || wanted.isEmpty() || std::abs(part.left() - wanted.left()) > 1 ||
+        std::abs(part.right() - wanted.right()) > 1 || std::abs(part.top() - wanted.top()) > 1 ||
+        std::abs(part.bottom() - wanted.bottom()) > 1)
+        return false;
+    QRect inside = part & wanted;
+    // The edge pixels are blended with the ground.
+    if (inside.width() > 4 && inside.height() > 4) inside.adjust(1, 1, -1, -1);
+    const QImage a = stored.convertToFormat(QImage::Format_RGB32);
+    const QImage b = drawn.convertToFormat(QImage::Format_RGB32);
+    int blocks = 0, far = 0;
+    qint64 sum = 0;
+    for (int top = inside.top(); top <= inside.bottom(); top += kBlock) {
+        for (int left = inside.left(); left <= inside.right(); left += kBlock) {
+            const QRect block = QRect(left, top, kBlock, kBlock) & inside;
+            int channels[2][3] = {};
+            for (int y = block.top(); y <= block.bottom(); ++y) {
+                const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+                const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+                for (int x = block.left(); x <= block.right(); ++x) {
+                    channels[0][0] += qRed(lineA[x]);
+                    channels[0][1] += qGreen(lineA[x]);
+                    channels[0][2] += qBlue(lineA[x]);
+                    channels[1][0] += qRed(lineB[x]);
+                    channels[1][1] += qGreen(lineB[x]);
+                    channels[1][2] += qBlue(lineB[x]);
+                }
+            }
+            const int pixels = block.width() * block.height();
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d = std::max(d, std::abs(channels[0][c] - channels[1][c]) / pixels);
+            sum += d;
+            far += d > kFarBlock;
+            ++blocks;
+        }
+    }
+    return sum <= qint64(kMeanBlock) * blocks && far * kFarShare <= blocks;
 }
 
 QImage ShowThumbnail(const QByteArray& blob, const QString& placeholder) {

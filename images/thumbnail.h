@@ -51,6 +51,13 @@ QImage ShowThumbnail(const QByteArray& blob, const QString& placeholder);
 // orientation setting changed since the import) does not, nor does a blank one.
 bool ThumbnailShowsShape(const QImage& thumbnail, QSize photo);
 
+// Whether a stored thumbnail shows what one drawn now (of the photo as it is, with the
+// same settings) shows: the photo in the same place of the cell, and the average colours of
+// small blocks of it alike, so that JPEG and rounding do not count but an edit made after the
+// camera made its preview does (turned, mirrored, negated, grey, cropped). A blank
+// thumbnail shows nothing.
+bool ThumbnailsAlike(const QImage& stored, const QImage& drawn);
+
 // A thumbnail prepared for a cell of `cell` logical pixels on a screen with devicePixelRatio:
 // stretched over the cell, or else shrunk to fit when larger and kept at its own size when
 // not. Either way it is scaled smoothly to the device pixels it covers and carries the ratio,

@@ -1,5 +1,7 @@
 // Building customers' previews: a customer's photo files in display order, at once for a
-// script, and in the background of the program on idle threads that give way to browsing.
+// script, and in the background of the program on idle threads that give way to browsing;
+// the photos decoded on the way put right thumbnails that show them as they were before an
+// edit.
 
 #include <sched.h>
 
@@ -12,6 +14,10 @@
 #include "customers/photo_import.h"
 #include "customers/preview_building.h"
 #include "data/connection.h"
+#include "images/camera_thumbnail.h"
+#include "images/thumbnail.h"
+#include "support/camera_photos.h"
+#include "support/log_capture.h"
 #include "support/runtime_fixture.h"
 
 using customers::PreviewBuilder;
@@ -29,6 +35,29 @@ QStringList WritePhotos(RuntimeFixture& fixture, const QString& folder, int coun
     for (int i = 0; i < count; ++i)
         photos << fixture.writePhoto(QString("%1/p%2.jpg").arg(folder).arg(i), 800 + 8 * i, 600);
     return photos;
+}
+
+// A photo as a camera writes it, with the camera's preview of `shot` in its EXIF block and
+// `stored` as its pixels: an edit that kept the EXIF block, when the two differ.
+QString WriteCameraPhoto(const QString& path, const QImage& shot, const QImage& stored) {
+    testing_support::CameraExif exif;
+    exif.preview = testing_support::CameraPreviewJpeg(shot);
+    return testing_support::WriteBytes(
+        path, testing_support::CameraJpeg(stored.convertToFormat(QImage::Format_RGB32), exif));
+}
+
+QByteArray StoredThumbnail(qint64 sampleId) {
+    const data::Rows rows =
+        data::QueryRows(QString("select photofile from photoinfo where id=%1").arg(sampleId));
+    return rows.empty() ? QByteArray() : rows[0].value(0).toByteArray();
+}
+
+QList<qint64> SampleIds(qint64 customerId) {
+    QList<qint64> ids;
+    for (const QSqlRecord& row : data::QueryRows(
+             QString("select id from photoinfo where customerid=%1 order by id").arg(customerId)))
+        ids << row.value(0).toLongLong();
+    return ids;
 }
 
 }  // namespace
@@ -171,6 +200,111 @@ class PreviewBuildingTest : public QObject {
         QVERIFY(result.failed.isEmpty());
         // The abandoned photo was taken up only once browsing had rested.
         QVERIFY2(sinceStep.elapsed() >= 1400, qPrintable(QString::number(sinceStep.elapsed())));
+    }
+
+    // A photo edited after the import (negated, keeping the camera's preview of it as shot,
+    // which the import trusted) has its stored thumbnails replaced once a preview build decodes
+    // it, in the background of the program and for a script alike; the program is told which
+    // samples changed. A photo as shot keeps its thumbnail.
+    void editedPhotosThumbnailIsReplacedWhenDecoded_data() {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("in the background") << true;
+        QTest::newRow("for a script") << false;
+    }
+    void editedPhotosThumbnailIsReplacedWhenDecoded() {
+        QFETCH(bool, background);
+        RuntimeFixture fixture;
+        const QImage shot = testing_support::ColourfulImage(1200, 900);
+        QImage negated = shot;
+        negated.invertPixels();
+        const QString edited = WriteCameraPhoto(fixture.file("shoot/a.jpg"), shot, negated);
+        WriteCameraPhoto(fixture.file("shoot/b.jpg"), shot.mirrored(true, false),
+                         shot.mirrored(true, false));
+        QCOMPARE(customers::ImportFolder("1", fixture.file("shoot"), {}).added, 2);
+        // The same photo shown a second time.
+        data::Execute(
+            "insert into photoinfo(customerid,odrnum,filename,photofile) select customerid,"
+            "100,filename,photofile from photoinfo where customerid=1 and odrnum=1");
+        const QList<qint64> ids = SampleIds(1);  // a, b, a again
+        QCOMPARE(ids.size(), 3);
+        const QByteArray before = StoredThumbnail(ids[0]);
+        const QByteArray asShot = StoredThumbnail(ids[1]);
+        QCOMPARE(before,
+                 *images::MakeThumbnailFromCamera(edited, false, 100, Orientation::AsTaken));
+
+        auto store = std::make_shared<PreviewStore>(fixture.file("previews"), kScreen);
+        if (background) {
+            PreviewBuilder builder(store);
+            QSignalSpy replaced(&builder, &PreviewBuilder::thumbnailReplaced);
+            QSignalSpy finished(&builder, &PreviewBuilder::finished);
+            builder.Queue(1, customers::SamplePhotoFiles(1), Orientation::AsTaken);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(replaced.size(), 2, 10000);
+            QCOMPARE(replaced[0], QVariantList({1, ids[0]}));
+            QCOMPARE(replaced[1], QVariantList({1, ids[2]}));
+        } else {
+            const PreviewsResult result = customers::BuildPreviews(
+                *store, customers::SamplePhotoFiles(1), Orientation::AsTaken, {}, 1);
+            QCOMPARE(result.made, 2);
+            QCOMPARE(result.thumbnails, 2);
+        }
+        const QByteArray after = StoredThumbnail(ids[0]);
+        QVERIFY(after != before);
+        QCOMPARE(StoredThumbnail(ids[2]), after);
+        QVERIFY(images::ThumbnailsAlike(
+            QImage::fromData(after, "BMP"),
+            QImage::fromData(*images::RemakeThumbnail(edited, false, 100, Orientation::AsTaken),
+                             "BMP")));
+        QCOMPARE(StoredThumbnail(ids[1]), asShot);
+    }
+
+    // The replacement holds only while the sample still shows that photo: a sample deleted
+    // meanwhile is not made again, one that shows another photo now is left alone.
+    void replacementLeavesSamplesThatChangedMeanwhileAlone() {
+        RuntimeFixture fixture;
+        const QImage shot = testing_support::ColourfulImage(1200, 900);
+        QImage negated = shot;
+        negated.invertPixels();
+        const QString edited = WriteCameraPhoto(fixture.file("shoot/a.jpg"), shot, negated);
+        QCOMPARE(customers::ImportFolder("1", fixture.file("shoot"), {}).added, 1);
+        const qint64 id = SampleIds(1).first();
+        const QImage picture = negated.scaled(210, 158);
+
+        data::Execute(QString("update photoinfo set filename='elsewhere.jpg' where id=%1").arg(id));
+        const QByteArray kept = StoredThumbnail(id);
+        QVERIFY(customers::ReplaceStaleThumbnails(1, edited, picture, negated.size(),
+                                                  Orientation::AsTaken)
+                    .empty());
+        QCOMPARE(StoredThumbnail(id), kept);
+
+        data::Execute(QString("delete from photoinfo where id=%1").arg(id));
+        QVERIFY(customers::ReplaceStaleThumbnails(1, "elsewhere.jpg", picture, negated.size(),
+                                                  Orientation::AsTaken)
+                    .empty());
+        QCOMPARE(data::QueryRows("select count(*) from photoinfo")[0].value(0).toInt(), 0);
+    }
+
+    // A photo that cannot be read is tried again each time its customer is queued, and
+    // warned of once.
+    void brokenPhotoIsWarnedOfOncePerRun() {
+        RuntimeFixture fixture(RuntimeFixture::Database::None);
+        QStringList photos = WritePhotos(fixture, "shoot", 2);
+        QFile text(fixture.file("shoot/broken.jpg"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a picture");
+        text.close();
+        photos << text.fileName();
+        auto store = std::make_shared<PreviewStore>(fixture.file("previews"), kScreen);
+        testing_support::LogCapture log("verimond.customers");
+        PreviewBuilder builder(store);
+        QSignalSpy finished(&builder, &PreviewBuilder::finished);
+        for (int round = 1; round <= 3; ++round) {
+            builder.Queue(1, photos, Orientation::AsTaken);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), round, 30000);
+            QCOMPARE(finished.last()[1].value<PreviewsResult>().failed,
+                     QStringList{text.fileName()});
+        }
+        QCOMPARE(log.warnings().filter(text.fileName()).size(), 1);
     }
 
     void destroyingTheBuilderStopsIt() {

@@ -10,6 +10,7 @@
 #include "data/connection.h"
 #include "images/camera_thumbnail.h"
 #include "images/demo_photo.h"
+#include "images/preview_store.h"
 #include "images/thumbnail.h"
 #include "support/camera_photos.h"
 #include "support/hostile_files.h"
@@ -90,6 +91,8 @@ class CameraThumbnailTest : public QObject {
     void doubtfulOrBrokenPreviewIsRefused();
     void onlyTheHeadIsRead();
     void importTakesTrustedPreviewsAndDecodesTheRest();
+    void editThatKeptTheCameraPreviewIsSeenOnTheDecode_data();
+    void editThatKeptTheCameraPreviewIsSeenOnTheDecode();
 
   private:
     RuntimeFixture fixture_;
@@ -456,6 +459,73 @@ void CameraThumbnailTest::importTakesTrustedPreviewsAndDecodesTheRest() {
         QCOMPARE(again.remade, 0);
         QCOMPARE(again.unchanged, int(photos.size()));
     }
+}
+
+// Edits that keep the EXIF block keep the camera's preview of the photo before them, which
+// the import trusts. The picture a preview build decodes anyway shows what changed; the
+// camera's thumbnail of a photo left as shot, drawn with or without the widescreen
+// narrowing, still passes.
+void CameraThumbnailTest::editThatKeptTheCameraPreviewIsSeenOnTheDecode_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<int>("widescreenRatio");  // 0: off
+    QTest::addColumn<bool>("shows");
+    for (const int seed : {1, 2, 3}) {
+        const auto row = [&](const char* edit, int ratio, bool shows) {
+            QTest::addRow("%s, photo %d", edit, seed) << QString(edit) << seed << ratio << shows;
+        };
+        row("as shot", 0, true);
+        row("as shot, narrowed", 70, true);
+        row("as shot, widened", 150, true);
+        row("negated", 0, false);
+        row("mirrored", 0, false);
+        row("flipped", 0, false);
+        row("grey", 0, false);
+        row("turned half", 0, false);
+        row("cropped", 0, false);
+        row("cropped, narrowed", 70, false);
+    }
+}
+
+void CameraThumbnailTest::editThatKeptTheCameraPreviewIsSeenOnTheDecode() {
+    QFETCH(QString, edit);
+    QFETCH(int, seed);
+    QFETCH(int, widescreenRatio);
+    QFETCH(bool, shows);
+    const QImage shot = Picture({1200, 900}, seed);
+    QImage edited = shot;
+    if (edit == "negated")
+        edited.invertPixels();
+    else if (edit == "mirrored")
+        edited = shot.mirrored(true, false);
+    else if (edit == "flipped")
+        edited = shot.mirrored(false, true);
+    else if (edit == "grey")
+        edited = shot.convertToFormat(QImage::Format_Grayscale8);
+    else if (edit == "turned half")
+        edited = shot.mirrored(true, true);
+    else if (edit.startsWith("cropped"))
+        edited = shot.copy(120, 90, 960, 720);
+    CameraExif exif;
+    exif.preview = testing_support::CameraPreviewJpeg(shot);
+    const QString photo = testing_support::WriteBytes(
+        fixture_.file(QString("edits/%1-%2.jpg").arg(seed).arg(edit)),
+        testing_support::CameraJpeg(edited.convertToFormat(QImage::Format_RGB32), exif));
+    QString why;
+    const std::optional<QByteArray> thumbnail = images::MakeThumbnailFromCamera(
+        photo, widescreenRatio > 0, widescreenRatio, Orientation::AsTaken, &why);
+    QVERIFY2(thumbnail, qPrintable(why));
+
+    images::PreviewStore store(fixture_.file("edits/previews"), QSize(1920, 1080));
+    const images::PreviewStore::Built built = store.Build(photo, Orientation::AsTaken);
+    QCOMPARE(built.outcome, images::PreviewStore::Outcome::Made);
+    QCOMPARE(built.originalSize, edited.size());
+    QVERIFY(built.picture.width() <= 2 * images::kThumbnailWidth &&
+            built.picture.height() <= 2 * images::kThumbnailHeight);
+    const QImage drawn = images::DrawImageFitted(
+        built.picture, built.originalSize,
+        images::ThumbnailDrawOptions(widescreenRatio > 0, widescreenRatio, Orientation::AsTaken));
+    QCOMPARE(images::ThumbnailsAlike(FromBmp(*thumbnail), drawn), shows);
 }
 
 QTEST_MAIN(CameraThumbnailTest)

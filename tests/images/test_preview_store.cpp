@@ -1,6 +1,10 @@
 // The preview store: previews fitted to the station's screen and upright as the setting says,
-// found only while the photo is unchanged, dropped least recently shown first, and a store
-// folder or preview file that is gone or damaged is never a failure.
+// found only while the photo is unchanged and only under their own key, dropped least
+// recently shown first, shared like the database in a folder shared through its group, and a
+// store folder or preview file that is gone or damaged is never a failure.
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +13,7 @@
 
 #include "images/fitting.h"
 #include "images/preview_store.h"
+#include "support/file_access.h"
 #include "support/oriented_photos.h"
 #include "support/runtime_fixture.h"
 
@@ -32,6 +37,24 @@ void SetModified(const QString& file, const QDateTime& when) {
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// "mode group" of a file or folder.
+QString ModeOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return "missing";
+    return QString("%1 %2").arg(st.st_mode & 07777, 0, 8).arg(st.st_gid);
 }
 
 }  // namespace
@@ -220,6 +243,129 @@ class PreviewStoreTest : public QObject {
         QVERIFY(!QFileInfo::exists(file));
         QCOMPARE(store.Build(photo, Orientation::AsTaken).outcome, Outcome::Made);
         QVERIFY(store.Find(photo, Orientation::AsTaken));
+    }
+
+    // A preview copied or linked over another photo's is not shown for it, nor is one of an
+    // earlier release that does not say whose it is; each is made again.
+    void previewOfAnotherPhotoIsNotTakenForIt_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("copied over") << "copy";
+        QTest::newRow("hard link over") << "link";
+        QTest::newRow("symbolic link over") << "symlink";
+        QTest::newRow("earlier release's, without its key") << "unkeyed";
+    }
+    void previewOfAnotherPhotoIsNotTakenForIt() {
+        QFETCH(QString, how);
+        const QString wide = fixture_.writePhoto("wide.jpg", 640, 480);
+        const QString tall = fixture_.writePhoto("tall.jpg", 480, 640);
+        PreviewStore store(store_, kScreen);
+        QCOMPARE(store.Build(wide, Orientation::AsTaken).outcome, Outcome::Made);
+        QCOMPARE(store.Build(tall, Orientation::AsTaken).outcome, Outcome::Made);
+        const QString wideFile = store.Find(wide, Orientation::AsTaken)->file;
+        const QString tallFile = store.Find(tall, Orientation::AsTaken)->file;
+        const QByteArray wideBytes = ReadAll(wideFile);
+        const QByteArray tallBytes = ReadAll(tallFile);
+        QVERIFY(QFile::remove(tallFile));
+        const QByteArray from = QFile::encodeName(wideFile), to = QFile::encodeName(tallFile);
+        if (how == "copy") {
+            QVERIFY(QFile::copy(wideFile, tallFile));
+        } else if (how == "link") {
+            QCOMPARE(::link(from.constData(), to.constData()), 0);
+        } else if (how == "symlink") {
+            QCOMPARE(::symlink(from.constData(), to.constData()), 0);
+        } else {
+            // The comment as it was before the key: "verimond-preview W H OW OH".
+            const int length = (uchar(tallBytes[4]) << 8) | uchar(tallBytes[5]);
+            QByteArray comment = tallBytes.mid(6, length - 2);
+            comment.truncate(comment.lastIndexOf(' '));
+            QByteArray old = tallBytes.left(4);
+            old.append(char((comment.size() + 2) >> 8)).append(char((comment.size() + 2) & 0xFF));
+            WriteAll(tallFile, old + comment + tallBytes.mid(4 + length));
+            QCOMPARE(QImage(tallFile).size(), Fitted(QSize(480, 640)));
+        }
+
+        QVERIFY(!store.Has(tall, Orientation::AsTaken));
+        QVERIFY(!store.Find(tall, Orientation::AsTaken));
+        QCOMPARE(store.Build(tall, Orientation::AsTaken).outcome, Outcome::Made);
+        const std::optional<FoundPreview> found = store.Find(tall, Orientation::AsTaken);
+        QVERIFY(found);
+        QCOMPARE(found->originalSize, QSize(480, 640));
+        QCOMPARE(QImage(found->file).size(), Fitted(QSize(480, 640)));
+        // The other photo's preview is left as it was.
+        QCOMPARE(ReadAll(wideFile), wideBytes);
+        QCOMPARE(store.Find(wide, Orientation::AsTaken)->originalSize, QSize(640, 480));
+    }
+
+    // In a runtime folder its group may write, the store's folders and files are the
+    // group's to read and write, as the database's are; elsewhere they are the owner's.
+    void storeTakesTheModesOfItsRuntimeFolder_data() {
+        QTest::addColumn<int>("runtimeMode");
+        QTest::addColumn<int>("storeMadeBefore");  // the mode an earlier release gave it; 0: new
+        QTest::addColumn<QString>("folderMode");
+        QTest::addColumn<QString>("fileMode");
+        QTest::newRow("private folder") << 0700 << 0 << "700"
+                                        << "600";
+        QTest::newRow("shared through its group") << 02770 << 0 << "2770"
+                                                  << "660";
+        QTest::newRow("group may write, without setgid") << 0770 << 0 << "2770"
+                                                         << "660";
+        QTest::newRow("shared, store made before") << 02770 << 0755 << "2770"
+                                                   << "660";
+    }
+    void storeTakesTheModesOfItsRuntimeFolder() {
+        QFETCH(int, runtimeMode);
+        QFETCH(int, storeMadeBefore);
+        QFETCH(QString, folderMode);
+        QFETCH(QString, fileMode);
+        const QString runtime = fixture_.file("runtime");
+        QVERIFY(QDir(runtime).removeRecursively());
+        QVERIFY(QDir().mkpath(runtime));
+        // As root, a group that is not ours shows that the files are given to it.
+        const gid_t group = ::geteuid() == 0 ? 4242 : ::getegid();
+        QCOMPARE(::chown(QFile::encodeName(runtime).constData(), uid_t(-1), group), 0);
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(runtimeMode)), 0);
+        const mode_t previous = ::umask(022);
+        const auto restoreUmask = qScopeGuard([previous] { ::umask(previous); });
+        const QString store = runtime + "/previews";
+        if (storeMadeBefore) {
+            QVERIFY(QDir().mkdir(store));
+            QCOMPARE(::chmod(QFile::encodeName(store).constData(), mode_t(storeMadeBefore)), 0);
+            QCOMPARE(::chown(QFile::encodeName(store).constData(), uid_t(-1), ::getegid()), 0);
+        }
+        const bool shared = runtimeMode & 020;
+        const QString inGroup = QString(" %1").arg(shared ? group : ::getegid());
+
+        const QString photo = fixture_.writePhoto("modes.jpg", 640, 480);
+        PreviewStore previews(store, kScreen);
+        QCOMPARE(previews.Build(photo, Orientation::AsTaken).outcome, Outcome::Made);
+        images::RecordPreviewScreen(store, kScreen);
+        const QString file = previews.Find(photo, Orientation::AsTaken)->file;
+        QCOMPARE(ModeOf(store), folderMode + inGroup);
+        QCOMPARE(ModeOf(QFileInfo(file).path()), folderMode + inGroup);
+        QCOMPARE(ModeOf(file), fileMode + inGroup);
+        QCOMPARE(ModeOf(store + "/screen.txt"), fileMode + inGroup);
+    }
+
+    // A store that cannot be written fails the preview with the errno and the folder that
+    // refused it, so that the photo is not blamed.
+    void unwritableStoreSaysWhichFolderRefused() {
+        const QString runtime = fixture_.file("locked");
+        QVERIFY(QDir().mkpath(runtime + "/previews"));
+        const QString photo = fixture_.writePhoto("locked.jpg", 640, 480);
+        QCOMPARE(::chmod(QFile::encodeName(runtime + "/previews").constData(), 0555), 0);
+        const auto unlock = qScopeGuard(
+            [&] { ::chmod(QFile::encodeName(runtime + "/previews").constData(), 0755); });
+        testing_support::OrdinaryFileAccess ordinary;
+        PreviewStore store(runtime + "/previews", kScreen);
+        const PreviewStore::Built built = store.Build(photo, Orientation::AsTaken);
+        QCOMPARE(built.outcome, Outcome::Failed);
+        QCOMPARE(built.writeError, EACCES);
+        QCOMPARE(built.writeFolder, runtime + "/previews");
+        QVERIFY2(images::PreviewWriteFailure(built.writeError, built.writeFolder)
+                     .contains(runtime + "/previews"),
+                 qPrintable(images::PreviewWriteFailure(built.writeError, built.writeFolder)));
+        // A photo that cannot be read is its own failure.
+        QCOMPARE(store.Build(fixture_.file("none.jpg"), Orientation::AsTaken).writeError, 0);
     }
 
     void unreadablePhotoFailsAndAbandonedDecodeLeavesNothing() {

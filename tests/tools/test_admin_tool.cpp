@@ -1,5 +1,6 @@
 // verimond-admin as staff and scripts use it: its results and its refusals.
 
+#include <grp.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -363,6 +364,123 @@ class TestAdminTool : public QObject {
 
         QVERIFY(Admin({"previews", "--id", "1", "--screen", "320x240"})
                     .out.endsWith("id=1 photos=12 made=0 already=11 failed=1\n"));
+    }
+
+    // Previews that cannot be written fail the command with the cause, naming the folder; the
+    // photos are not blamed, and those left after a full disk are not decoded for nothing.
+    void previewsThatCannotBeWrittenFailTheCommand_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder not writable") << "locked"
+                                             << "不可写入";
+        QTest::newRow("disk full") << "full"
+                                   << "所在的磁盘已满";
+    }
+    void previewsThatCannotBeWrittenFailTheCommand() {
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
+        RuntimeFixture fixture(RuntimeFixture::Database::None);
+        QCOMPARE(Admin({"init"}).exitCode, 0);
+        for (int i = 1; i <= 12; ++i) fixture.writePhoto(QString("甲/%1.jpg").arg(i), 640, 480);
+        QCOMPARE(Admin({"import", "--name", "甲", "--folder", fixture.file("甲")}).exitCode, 0);
+        const QString store = fixture.file("previews");
+        QVERIFY(QDir().mkdir(store));
+        const QStringList previews = {"previews", "--id", "1", "--screen", "320x240"};
+        QStringList command;
+        if (cause == "locked") {
+            QVERIFY(QFile::setPermissions(store, QFile::ReadOwner | QFile::ExeOwner));
+            command = testing_support::WithOrdinaryFileAccess(VERIMOND_ADMIN_PATH, previews);
+        } else {
+            // A disk with room for a few previews, mounted where only the command sees it.
+            if (::geteuid() != 0) QSKIP("mounting a small disk needs root");
+            if (QProcess::execute(
+                    "unshare", {"-m", "sh", "-c", "mount -t tmpfs -o size=40k tmpfs \"$1\"", "sh",
+                                store}) != 0)
+                QSKIP("no mount namespace here");
+            command = QStringList{"unshare",
+                                  "-m",
+                                  "sh",
+                                  "-c",
+                                  "mount -t tmpfs -o size=40k tmpfs \"$1\" && shift && "
+                                  "exec \"$@\"",
+                                  "sh",
+                                  store,
+                                  VERIMOND_ADMIN_PATH} +
+                      previews;
+        }
+        QProcess admin;
+        admin.start(command.first(), command.mid(1));
+        QVERIFY(admin.waitForFinished(300000));
+        QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString out = QString::fromUtf8(admin.readAllStandardOutput());
+        const QString err = QString::fromUtf8(admin.readAllStandardError());
+        QCOMPARE(admin.exitCode(), 1);
+        QVERIFY2(err.contains(QString("预览文件夹 %1").arg(store)) && err.contains(message),
+                 qPrintable(err));
+        QVERIFY2(!err.contains("照片文件缺失或无法读取"), qPrintable(err));
+        const QRegularExpression counts("made=(\\d+) already=0 failed=0 unwritten=(\\d+)\n$");
+        const QRegularExpressionMatch match = counts.match(out);
+        QVERIFY2(match.hasMatch(), qPrintable(out));
+        QCOMPARE(match.captured(1).toInt() + match.captured(2).toInt(), 12);
+        if (cause == "full") QVERIFY2(match.captured(1).toInt() > 0, qPrintable(out));
+    }
+
+    // Two accounts of one group in a runtime folder shared through it: each adds its previews
+    // beside the other's and marks the other's as shown when it finds them.
+    void twoAccountsShareThePreviewsOfASharedFolder() {
+        if (::geteuid() != 0) QSKIP("acting as two accounts needs root");
+        RuntimeFixture fixture(RuntimeFixture::Database::None);
+        constexpr gid_t kStudio = 61000;
+        const QByteArray folder = QFile::encodeName(fixture.path());
+        QCOMPARE(::chown(folder.constData(), 0, kStudio), 0);
+        QCOMPARE(::chmod(folder.constData(), 02770), 0);
+        const auto as = [&](uid_t account, const QStringList& args) {
+            const testing_support::ProcessResult run = testing_support::RunIn(
+                fixture.path(), testing_support::AdminForAnyAccount(), args, [account] {
+                    ::umask(022);
+                    const gid_t groups[] = {kStudio};
+                    if (::setgroups(1, groups) != 0 || ::setgid(account) != 0 ||
+                        ::setuid(account) != 0)
+                        ::_exit(120);
+                });
+            return !run.killed && run.exitCode == 0 && run.err.isEmpty()
+                       ? QString()
+                       : QString("%1 %2: %3").arg(account).arg(args.join(' '), run.err);
+        };
+        const auto previews = [&] {
+            QFileInfoList found;
+            QDirIterator it(fixture.file("previews"), {"*.jpg"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) found << QFileInfo(it.next());
+            return found;
+        };
+        for (int i = 1; i <= 6; ++i) {
+            fixture.writePhoto(QString("甲/%1.jpg").arg(i), 640, 480);
+            fixture.writePhoto(QString("乙/%1.jpg").arg(i), 480, 640);
+        }
+        const uid_t first = 61001, second = 61002;
+        QCOMPARE(as(first, {"init"}), QString());
+        QCOMPARE(as(first, {"import", "--name", "甲", "--folder", fixture.file("甲")}), QString());
+        QCOMPARE(as(second, {"import", "--name", "乙", "--folder", fixture.file("乙")}), QString());
+        QCOMPARE(as(first, {"previews", "--id", "1", "--screen", "320x240"}), QString());
+        QCOMPARE(as(second, {"previews", "--id", "2", "--screen", "320x240"}), QString());
+        QCOMPARE(previews().size(), 12);
+
+        // Shown an hour ago: finding them again marks them as shown now, for the budget.
+        const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QFileInfo& preview : previews()) {
+            QFile file(preview.filePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(as(second, {"previews", "--id", "1", "--screen", "320x240"}), QString());
+        QCOMPARE(as(first, {"previews", "--id", "2", "--screen", "320x240"}), QString());
+        for (const QFileInfo& preview : previews()) {
+            QVERIFY2(preview.lastModified() > anHourAgo.addSecs(1800),
+                     qPrintable(preview.filePath()));
+            QCOMPARE(preview.groupId(), kStudio);
+            QCOMPARE(QFileInfo(preview.path()).groupId(), kStudio);
+        }
     }
 
     void deskCommandRefusals_data() {

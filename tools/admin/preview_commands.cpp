@@ -1,5 +1,7 @@
 // Preview commands: building a customer's previews into the station's store ahead of the
-// customer's visit, so the first pass through the samples reads no original.
+// customer's visit, so the first pass through the samples reads no original. The photos
+// decoded on the way have their stored thumbnails checked (an edit after the camera made
+// the preview the import trusted).
 
 #include <unistd.h>
 
@@ -53,14 +55,14 @@ int RunPreviews(QStringList args) {
     const images::Orientation orientation =
         stored.cameraOrientation ? images::Orientation::AsTaken : images::Orientation::AsStored;
     const QStringList photos = customers::SamplePhotoFiles(id);
-    data::CloseConnection();
 
     images::PreviewStore store(folder, screen, budget);
     // On a terminal the count is rewritten in place; a log gets a line per tenth.
     const bool terminal = ::isatty(STDOUT_FILENO) != 0;
     int shown = -1;
     const customers::PreviewsResult result = customers::BuildPreviews(
-        store, photos, orientation, [&](int done, int total, const QString&) {
+        store, photos, orientation,
+        [&](int done, int total, const QString&) {
             const int step = terminal ? done : done * 10 / qMax(1, total);
             if (step == shown) return;
             shown = step;
@@ -68,11 +70,15 @@ int RunPreviews(QStringList args) {
                 Out() << '\r' << QStringLiteral("预览 %1/%2").arg(done).arg(total) << Qt::flush;
             else if (done > 0)
                 Out() << QStringLiteral("预览 %1/%2").arg(done).arg(total) << Qt::endl;
-        });
+        },
+        id);
+    data::CloseConnection();
     if (terminal && !photos.isEmpty()) Out() << '\n';
     Out() << "id=" << id << " photos=" << result.photos << " made=" << result.made
           << " already=" << result.already << " failed=" << result.failed.size();
     if (result.skipped > 0) Out() << " skipped=" << result.skipped;
+    if (result.unwritten > 0) Out() << " unwritten=" << result.unwritten;
+    if (result.thumbnails > 0) Out() << " thumbnails=" << result.thumbnails;
     Out() << Qt::endl;
     for (const QString& path : result.failed)
         Err() << QStringLiteral("照片文件缺失或无法读取,未生成预览: ") << path << '\n';
@@ -82,8 +88,12 @@ int RunPreviews(QStringList args) {
                      "请在系统设置中调高预览缓存上限")
                      .arg(result.skipped)
               << '\n';
+    // The store's failure, not the photos': the command failed.
+    if (result.unwritten > 0)
+        Err() << images::PreviewWriteFailure(result.writeError, result.writeFolder)
+              << QStringLiteral(",%1 张照片未生成预览").arg(result.unwritten) << '\n';
     Err().flush();
-    return 0;
+    return result.unwritten > 0 ? 1 : 0;
 }
 
 }  // namespace admin
