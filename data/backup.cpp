@@ -687,9 +687,19 @@ BackupResult MakeBackup(const QString& databasePath, const QDateTime& now,
     return result;
 }
 
-RestoreResult PutBack(const QString& databasePath, const QString& backupFile,
-                      const QDateTime& now) {
+RestoreResult PutBack(const QString& databasePath, const QString& backupFile, const QDateTime& now,
+                      const RestoreOptions& options) {
     RestoreResult result;
+    // The database is kept alone from the first step to the last: a command let in while the
+    // copy is made and checked would write into the file that is then put aside, and report
+    // success. Commands started meanwhile wait for the lock (a bounded time) or are refused.
+    const QString inUse = QStringLiteral("数据库正在被使用,请先关闭所有 Verimond 程序再恢复");
+    QString undo;
+    const auto alone = LockDatabaseAlone(databasePath, kAloneWaitMs, &undo);
+    if (!alone->isHeld() || !undo.isEmpty()) {
+        result.error = undo.isEmpty() ? inUse : undo;
+        return result;
+    }
     const QString problem = CheckDatabaseFile(backupFile);
     if (!problem.isEmpty()) {
         result.error = QStringLiteral("备份文件不能使用: %1").arg(problem);
@@ -701,13 +711,6 @@ RestoreResult PutBack(const QString& databasePath, const QString& backupFile,
                            "备份文件旁还有未合并的日志(%1),请使用 verimond-admin backup "
                            "生成的备份")
                            .arg(pendingLog.fileName());
-        return result;
-    }
-    const QString inUse = QStringLiteral("数据库正在被使用,请先关闭所有 Verimond 程序再恢复");
-    // Told at once, before the copy is made.
-    if (DatabaseUseLock(databasePath, DatabaseUseLock::Mode::Exclusive).state() ==
-        DatabaseUseLock::State::Busy) {
-        result.error = inUse;
         return result;
     }
 
@@ -724,13 +727,10 @@ RestoreResult PutBack(const QString& databasePath, const QString& backupFile,
     QString error;
     if (!CopyBytes(backupFile, claim, &error))
         return fail(QStringLiteral("无法复制备份文件到: %1 (%2)").arg(incoming, error));
+    if (options.beforeCheck) options.beforeCheck(incoming);
     const QString copied = CheckDatabaseFile(incoming);
     if (!copied.isEmpty()) return fail(QStringLiteral("复制后的备份文件不能使用: %1").arg(copied));
 
-    // Only the swap itself needs the database alone.
-    QString undo;
-    const auto alone = LockDatabaseAlone(databasePath, kAloneWaitMs, &undo);
-    if (!alone->isHeld() || !undo.isEmpty()) return fail(undo.isEmpty() ? inUse : undo);
     const QString aside = ReplacedName(databasePath, now);
     const bool hadDatabase = Exists(databasePath);
     if (!SwapIn(databasePath, incoming, aside, &error)) return fail(error);
@@ -852,8 +852,8 @@ BackupResult BackupDatabase(const QString& databasePath, const QDateTime& now,
 }
 
 RestoreResult RestoreDatabase(const QString& databasePath, const QString& backupFile,
-                              const QDateTime& now) {
-    RestoreResult result = PutBack(databasePath, backupFile, now);
+                              const QDateTime& now, const RestoreOptions& options) {
+    RestoreResult result = PutBack(databasePath, backupFile, now, options);
     if (!result.ok)
         qCWarning(lcData).noquote()
             << "restore of" << backupFile << "to" << databasePath << "failed:" << result.error;

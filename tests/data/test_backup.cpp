@@ -547,6 +547,71 @@ class TestBackup : public QObject {
         QVERIFY(SettingIn(aside, "printinfo") != "恢复时写入");
     }
 
+    // Commands started while a restore copies and checks the backup never report success
+    // into the file it then puts aside: they wait and work on the restored file or, kept out
+    // for longer than they wait, fail and say why.
+    void commandsDuringARestoreNeverWriteIntoTheFilePutAside_data() {
+        QTest::addColumn<bool>("outlastsTheirWait");
+        QTest::newRow("restore ends while they wait") << false;
+        QTest::newRow("restore outlasts their wait") << true;
+    }
+
+    void commandsDuringARestoreNeverWriteIntoTheFilePutAside() {
+        QFETCH(bool, outlastsTheirWait);
+        RuntimeFixture fixture;
+        const QString db = fixture.file("function.dll");
+        const BackupResult backup = BackupDatabase(db, kNow);
+        QVERIFY(backup.ok);
+        AppendRow("customer", {{"customername", "恢复前的客户"}});
+        CloseConnection();
+        fixture.writePhoto("shoot/1.jpg", 60, 40);
+
+        const QStringList names{"导入一", "导入二", "导入三"};
+        std::vector<std::unique_ptr<QProcess>> imports;
+        RestoreOptions options;
+        options.beforeCheck = [&](const QString&) {
+            for (const QString& name : names) {
+                imports.push_back(std::make_unique<QProcess>());
+                imports.back()->setWorkingDirectory(fixture.path());
+                imports.back()->start(VERIMOND_ADMIN_PATH, {"import", "--name", name, "--folder",
+                                                            fixture.file("shoot")});
+                imports.back()->waitForStarted();
+            }
+            for (const auto& import : imports) {
+                if (outlastsTheirWait) {
+                    import->waitForFinished(60000);
+                    continue;
+                }
+                // Come as far as the database's lock.
+                QElapsedTimer waited;
+                waited.start();
+                while (import->state() == QProcess::Running &&
+                       !HoldsOpen(import->processId(), DatabaseUseLock::LockFileFor(db)) &&
+                       waited.elapsed() < 30000)
+                    QThread::msleep(5);
+            }
+        };
+        const RestoreResult result = RestoreDatabase(db, backup.file, kNow.addSecs(5), options);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(int(imports.size()), names.size());
+        for (const auto& import : imports)
+            QVERIFY(import->state() == QProcess::NotRunning || import->waitForFinished(60000));
+
+        QCOMPARE(CustomerNamesIn(result.keptAside), QStringList{"恢复前的客户"});
+        const QStringList restored = CustomerNamesIn(db);
+        for (int i = 0; i < names.size(); ++i) {
+            const QString err = QString::fromUtf8(imports[i]->readAllStandardError());
+            if (outlastsTheirWait) {
+                QCOMPARE(imports[i]->exitCode(), 1);
+                QVERIFY2(err.contains("数据库文件正在恢复备份或整理"), qPrintable(err));
+                QVERIFY(!restored.contains(names[i]));
+            } else {
+                QVERIFY2(imports[i]->exitCode() == 0, qPrintable(err));
+                QVERIFY2(restored.contains(names[i]), qPrintable(restored.join(',')));
+            }
+        }
+    }
+
     void dataFilesAreKeptFromOtherAccounts_data() {
         QTest::addColumn<int>("folderMode");
         QTest::addColumn<int>("madeBefore");  // the mode an older release gave the file; 0: new
