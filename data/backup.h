@@ -7,9 +7,10 @@
 // checked. A backup never writes to the database it copies.
 //
 // Copies live in the folder "backup" beside the database and are named
-// function-YYYYMMDD-HHMMSS.dll; a copy being made carries ".partial" until it is checked.
+// function-YYYYMMDD-HHMMSS.dll (-2, -3, ... for further copies of the same second); a copy
+// being made carries ".partial" until it is checked.
 // One backup runs at a time (it holds a lock on the folder), so the next one removes the
-// partial files of copies that were cut short.
+// partial files (and their SQLite logs) of copies that were cut short.
 //
 // Putting a copy back runs under the database's use lock taken alone, from its checks to its
 // swap, so that a kill or a power cut at any moment leaves the old database or the new one,
@@ -69,8 +70,9 @@ struct BackupOptions {
 
 // The folder that holds the backups of the database file at databasePath.
 QString BackupFolderFor(const QString& databasePath);
-// The name a backup taken at `when` gets.
-QString BackupFileName(const QDateTime& when);
+// The name a backup taken at `when` gets; a further copy of the same second (sequence 2, 3,
+// ...) gets function-YYYYMMDD-HHMMSS-N.dll.
+QString BackupFileName(const QDateTime& when, int sequence = 1);
 // When the backup file name says it was taken; invalid for other names.
 QDateTime BackupTime(const QString& fileName);
 

@@ -195,7 +195,8 @@ class TestBackup : public QObject {
         for (QDate day(2026, 11, 1); day <= QDate(2026, 12, 10); day = day.addDays(1))
             files << BackupFileName(QDateTime(day, QTime(9, 0)));
         files << BackupFileName(QDateTime(QDate(2026, 12, 9), QTime(18, 0)))
-              << BackupFileName(QDateTime(QDate(2026, 12, 10), QTime(18, 0)));
+              << BackupFileName(QDateTime(QDate(2026, 12, 10), QTime(18, 0)))
+              << BackupFileName(QDateTime(QDate(2026, 12, 10), QTime(18, 0)), 2);
         std::reverse(files.begin(), files.end());  // order must not matter
 
         QStringList kept;
@@ -207,9 +208,10 @@ class TestBackup : public QObject {
             "function-20261122-090000.dll",  // the newest of the week of 16 November
             "function-20261129-090000.dll",  // ... of 23 November
             "function-20261204-090000.dll",  // the last seven days, the newest of each
-            "function-20261205-090000.dll", "function-20261206-090000.dll",
-            "function-20261207-090000.dll", "function-20261208-090000.dll",
-            "function-20261209-180000.dll", "function-20261210-180000.dll",
+            "function-20261205-090000.dll",   "function-20261206-090000.dll",
+            "function-20261207-090000.dll",   "function-20261208-090000.dll",
+            "function-20261209-180000.dll",
+            "function-20261210-180000-2.dll",  // the second copy of that second is the newer
         };
         QCOMPARE(kept, expected);
         QVERIFY(!removed.contains("notes.txt"));
@@ -452,9 +454,12 @@ class TestBackup : public QObject {
         const QString db = fixture.file("function.dll");
         const QString folder = BackupFolderFor(db);
         QVERIFY(QDir().mkpath(folder));
-        // What killed copies leave: a partial backup, and a copy on its way in for a restore.
+        // What killed copies leave: a partial backup with SQLite's logs, and a copy on its way
+        // in for a restore.
         const QString partial = QDir(folder).filePath("function-20261201-093000.dll.partial");
+        const QStringList logs{partial + "-journal", partial + "-wal", partial + "-shm"};
         WriteAll(partial, QByteArray(100000, 'p'));
+        for (const QString& log : logs) WriteAll(log, QByteArray(4096, 'j'));
         WriteAll(db + ".restoring", QByteArray(100000, 'r'));
         const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
         QVERIFY(held >= 0);
@@ -467,13 +472,40 @@ class TestBackup : public QObject {
             QVERIFY(result.busy);
             QVERIFY2(result.error.contains("另一个备份"), qPrintable(result.error));
             QVERIFY(QFile::exists(partial));  // it may be the running copy's
+            for (const QString& log : logs) QVERIFY(QFile::exists(log));
         } else {
             QVERIFY2(result.ok, qPrintable(result.error));
             QVERIFY(!QFile::exists(partial));
             QVERIFY(!QFile::exists(db + ".restoring"));
             QCOMPARE(FilesIn(folder), QStringList{BackupFileName(kNow)});
             QVERIFY(result.removed.contains(QFileInfo(partial).fileName()));
+            QVERIFY(result.removed.contains(QFileInfo(logs.first()).fileName()));
         }
+    }
+
+    // Copies taken within one second each get a name of their own, which the daily check and
+    // the rotation know as backups.
+    void copiesOfTheSameSecondGetNamesOfTheirOwn() {
+        RuntimeFixture fixture;
+        const QString db = fixture.file("function.dll");
+        QStringList made;
+        for (int i = 0; i < 3; ++i) {
+            AppendRow("customer", {{"customername", QString("客户%1").arg(i)}});
+            const BackupResult result = BackupDatabase(db, kNow);
+            QVERIFY2(result.ok, qPrintable(result.error));
+            made << QFileInfo(result.file).fileName();
+            QCOMPARE(CheckDatabaseFile(result.file), QString());
+            QCOMPARE(CustomerNamesIn(result.file).size(), i + 1);
+            // The rotation keeps the day's newest copy: this one.
+            QCOMPARE(FilesIn(BackupFolderFor(db)), QStringList{made.last()});
+        }
+        QCOMPARE(made,
+                 (QStringList{"function-20261210-093000.dll", "function-20261210-093000-2.dll",
+                              "function-20261210-093000-3.dll"}));
+        for (const QString& name : made) QCOMPARE(BackupTime(name), kNow);
+        QVERIFY(!BackupTime("function-20261210-093000-1.dll").isValid());
+        QVERIFY(!BackupTime("function-20261210-093000-x.dll").isValid());
+        QVERIFY(HasBackupOfDay(db, kNow.date()));
     }
 
     // What the program does beside its open connection (keeping its files private, the
