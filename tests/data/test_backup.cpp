@@ -644,6 +644,42 @@ class TestBackup : public QObject {
         }
     }
 
+    // A file put back is in SQLite's rollback-journal mode until it is first opened, and the
+    // commands that waited for the restore all open it at once: the one that finds another
+    // switching it to WAL waits for that instead of failing.
+    void openersArrivingTogetherAfterARestoreAllOpenIt() {
+        RuntimeFixture fixture;
+        const QString db = fixture.file("function.dll");
+        const BackupResult backup = BackupDatabase(db, kNow);
+        QVERIFY(backup.ok);
+        CloseConnection();
+        const RestoreResult restored = RestoreDatabase(db, backup.file, kNow.addSecs(5));
+        QVERIFY2(restored.ok, qPrintable(restored.error));
+        QCOMPARE(int(ReadAll(db).at(18)), 1);  // the header's write version: not WAL
+
+        // Another opener is half-way through the switch: it holds the file's write lock.
+        std::atomic_bool holding{false};
+        QFuture<void> other = QtConcurrent::run([&] {
+            {
+                QSqlDatabase switching = QSqlDatabase::addDatabase("QSQLITE", "switching");
+                switching.setDatabaseName(db);
+                if (switching.open()) {
+                    QSqlQuery query(switching);
+                    holding = query.exec("begin immediate");
+                    QThread::msleep(300);
+                    query.exec("rollback");
+                }
+            }
+            QSqlDatabase::removeDatabase("switching");
+        });
+        QTRY_VERIFY(holding || other.isFinished());
+        QVERIFY(holding);
+        const OpenResult opened = OpenConnection(db);
+        other.waitForFinished();
+        QCOMPARE(opened, OpenResult::Opened);
+        QCOMPARE(QueryRows("pragma journal_mode").front().value(0).toString(), QString("wal"));
+    }
+
     void dataFilesAreKeptFromOtherAccounts_data() {
         QTest::addColumn<int>("folderMode");
         QTest::addColumn<int>("madeBefore");  // the mode an older release gave the file; 0: new
