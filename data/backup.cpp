@@ -183,12 +183,39 @@ bool CopyDatabase(const QString& source, const QString& target, const BackupOpti
     return SyncToDisk(target, error);
 }
 
+// When a backup file name says its copy was taken, and which copy of that second it is
+// (1 for the plain name, N for "-N"); an invalid time for other names.
+struct BackupName {
+    QDateTime time;
+    int sequence = 0;
+};
+
+BackupName ParseBackupName(const QString& fileName) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^function-(\\d{8}-\\d{6})(?:-([1-9]\\d{0,5}))?\\.dll$"));
+    const QRegularExpressionMatch match = pattern.match(QFileInfo(fileName).fileName());
+    if (!match.hasMatch()) return {};
+    const int sequence = match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
+    if (sequence < 2 && !match.captured(2).isEmpty()) return {};  // "-1" is no name of ours
+    return {QDateTime::fromString(match.captured(1), kTimeFormat), sequence};
+}
+
+bool TakenLater(const BackupName& a, const BackupName& b) {
+    return a.time != b.time ? a.time > b.time : a.sequence > b.sequence;
+}
+
 // Backup files of the folder (final names only), oldest first by the time in their names.
 QStringList BackupFilesIn(const QString& folder) {
-    QStringList files;
+    std::vector<std::pair<BackupName, QString>> named;
     for (const QString& name :
-         QDir(folder).entryList({QStringLiteral("function-*.dll")}, QDir::Files, QDir::Name))
-        if (BackupTime(name).isValid()) files << name;
+         QDir(folder).entryList({QStringLiteral("function-*.dll")}, QDir::Files, QDir::Name)) {
+        const BackupName parsed = ParseBackupName(name);
+        if (parsed.time.isValid()) named.push_back({parsed, name});
+    }
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return TakenLater(b.first, a.first); });
+    QStringList files;
+    for (const auto& entry : named) files << entry.second;
     return files;
 }
 
@@ -535,16 +562,13 @@ QString BackupFolderFor(const QString& databasePath) {
     return QFileInfo(databasePath).absoluteDir().filePath(QLatin1String(kBackupFolderName));
 }
 
-QString BackupFileName(const QDateTime& when) {
-    return QStringLiteral("function-") + when.toString(kTimeFormat) + QStringLiteral(".dll");
+QString BackupFileName(const QDateTime& when, int sequence) {
+    return QStringLiteral("function-") + when.toString(kTimeFormat) +
+           (sequence > 1 ? QStringLiteral("-%1").arg(sequence) : QString()) +
+           QStringLiteral(".dll");
 }
 
-QDateTime BackupTime(const QString& fileName) {
-    static const QRegularExpression pattern(QStringLiteral("^function-(\\d{8}-\\d{6})\\.dll$"));
-    const QRegularExpressionMatch match = pattern.match(QFileInfo(fileName).fileName());
-    if (!match.hasMatch()) return QDateTime();
-    return QDateTime::fromString(match.captured(1), kTimeFormat);
-}
+QDateTime BackupTime(const QString& fileName) { return ParseBackupName(fileName).time; }
 
 bool HasBackupOfDay(const QString& databasePath, const QDate& day) {
     for (const QString& name : BackupFilesIn(BackupFolderFor(databasePath)))
@@ -575,17 +599,17 @@ QString CheckDatabaseFile(const QString& file) {
 
 QStringList BackupsToRemove(const QStringList& files) {
     // Newest copy per day and per week; files come in any order.
-    std::map<QDate, std::pair<QDateTime, QString>> newestOfDay;
+    std::map<QDate, std::pair<BackupName, QString>> newestOfDay;
     for (const QString& file : files) {
-        const QDateTime time = BackupTime(file);
-        if (!time.isValid()) continue;
-        auto& slot = newestOfDay[time.date()];
-        if (slot.second.isEmpty() || time > slot.first) slot = {time, file};
+        const BackupName name = ParseBackupName(file);
+        if (!name.time.isValid()) continue;
+        auto& slot = newestOfDay[name.time.date()];
+        if (slot.second.isEmpty() || TakenLater(name, slot.first)) slot = {name, file};
     }
-    std::map<QDate, std::pair<QDateTime, QString>> newestOfWeek;  // keyed by the Monday
+    std::map<QDate, std::pair<BackupName, QString>> newestOfWeek;  // keyed by the Monday
     for (const auto& [day, newest] : newestOfDay) {
         auto& slot = newestOfWeek[day.addDays(1 - day.dayOfWeek())];
-        if (slot.second.isEmpty() || newest.first > slot.first) slot = newest;
+        if (slot.second.isEmpty() || TakenLater(newest.first, slot.first)) slot = newest;
     }
     QSet<QString> keep;
     int days = 0;
@@ -621,20 +645,27 @@ BackupResult MakeBackup(const QString& databasePath, const QDateTime& now,
         result.error = QStringLiteral("另一个备份正在进行,请等它完成后再试: %1").arg(folder);
         return result;
     }
-    // No other copy is being made: partial files are what copies cut short left behind, and
-    // so is a copy on its way in that nobody holds.
+    // No other copy is being made: partial files and their SQLite logs are what copies cut
+    // short left behind, and so is a copy on its way in that nobody holds. A log left beside
+    // a partial name would be played into the next copy of that name.
+    const QString partialName = QStringLiteral("function-*.dll") + kPartialSuffix;
     for (const QString& name : QDir(folder).entryList(
-             {QStringLiteral("function-*.dll") + kPartialSuffix}, QDir::Files | QDir::System))
+             {partialName, partialName + QStringLiteral("-*")}, QDir::Files | QDir::System))
         if (QFile::remove(QDir(folder).filePath(name))) result.removed << name;
     if (RemoveIfLeftOver(databasePath + kIncomingSuffix))
         result.removed << QFileInfo(databasePath + kIncomingSuffix).fileName();
 
-    const QString final = QDir(folder).filePath(BackupFileName(now));
-    const QString partial = final + kPartialSuffix;
-    if (QFileInfo::exists(final)) {
-        result.error = QStringLiteral("备份文件已存在: %1").arg(final);
-        return result;
+    // A further copy in the same second gets a number of its own, above those of the copies
+    // of that second still kept (rotation may have freed a lower one).
+    int sequence = 1;
+    for (const QString& name : BackupFilesIn(folder)) {
+        const BackupName taken = ParseBackupName(name);
+        if (taken.time.toString(kTimeFormat) == now.toString(kTimeFormat))
+            sequence = std::max(sequence, taken.sequence + 1);
     }
+    QString final = QDir(folder).filePath(BackupFileName(now, sequence));
+    while (Exists(final)) final = QDir(folder).filePath(BackupFileName(now, ++sequence));
+    const QString partial = final + kPartialSuffix;
 
     // The database's files are read only under its use lock, like every other user's.
     QString problem;
@@ -687,9 +718,19 @@ BackupResult MakeBackup(const QString& databasePath, const QDateTime& now,
     return result;
 }
 
-RestoreResult PutBack(const QString& databasePath, const QString& backupFile,
-                      const QDateTime& now) {
+RestoreResult PutBack(const QString& databasePath, const QString& backupFile, const QDateTime& now,
+                      const RestoreOptions& options) {
     RestoreResult result;
+    // The database is kept alone from the first step to the last: a command let in while the
+    // copy is made and checked would write into the file that is then put aside, and report
+    // success. Commands started meanwhile wait for the lock (a bounded time) or are refused.
+    const QString inUse = QStringLiteral("数据库正在被使用,请先关闭所有 Verimond 程序再恢复");
+    QString undo;
+    const auto alone = LockDatabaseAlone(databasePath, kAloneWaitMs, &undo);
+    if (!alone->isHeld() || !undo.isEmpty()) {
+        result.error = undo.isEmpty() ? inUse : undo;
+        return result;
+    }
     const QString problem = CheckDatabaseFile(backupFile);
     if (!problem.isEmpty()) {
         result.error = QStringLiteral("备份文件不能使用: %1").arg(problem);
@@ -701,13 +742,6 @@ RestoreResult PutBack(const QString& databasePath, const QString& backupFile,
                            "备份文件旁还有未合并的日志(%1),请使用 verimond-admin backup "
                            "生成的备份")
                            .arg(pendingLog.fileName());
-        return result;
-    }
-    const QString inUse = QStringLiteral("数据库正在被使用,请先关闭所有 Verimond 程序再恢复");
-    // Told at once, before the copy is made.
-    if (DatabaseUseLock(databasePath, DatabaseUseLock::Mode::Exclusive).state() ==
-        DatabaseUseLock::State::Busy) {
-        result.error = inUse;
         return result;
     }
 
@@ -724,13 +758,10 @@ RestoreResult PutBack(const QString& databasePath, const QString& backupFile,
     QString error;
     if (!CopyBytes(backupFile, claim, &error))
         return fail(QStringLiteral("无法复制备份文件到: %1 (%2)").arg(incoming, error));
+    if (options.beforeCheck) options.beforeCheck(incoming);
     const QString copied = CheckDatabaseFile(incoming);
     if (!copied.isEmpty()) return fail(QStringLiteral("复制后的备份文件不能使用: %1").arg(copied));
 
-    // Only the swap itself needs the database alone.
-    QString undo;
-    const auto alone = LockDatabaseAlone(databasePath, kAloneWaitMs, &undo);
-    if (!alone->isHeld() || !undo.isEmpty()) return fail(undo.isEmpty() ? inUse : undo);
     const QString aside = ReplacedName(databasePath, now);
     const bool hadDatabase = Exists(databasePath);
     if (!SwapIn(databasePath, incoming, aside, &error)) return fail(error);
@@ -852,8 +883,8 @@ BackupResult BackupDatabase(const QString& databasePath, const QDateTime& now,
 }
 
 RestoreResult RestoreDatabase(const QString& databasePath, const QString& backupFile,
-                              const QDateTime& now) {
-    RestoreResult result = PutBack(databasePath, backupFile, now);
+                              const QDateTime& now, const RestoreOptions& options) {
+    RestoreResult result = PutBack(databasePath, backupFile, now, options);
     if (!result.ok)
         qCWarning(lcData).noquote()
             << "restore of" << backupFile << "to" << databasePath << "failed:" << result.error;

@@ -7,14 +7,16 @@
 // checked. A backup never writes to the database it copies.
 //
 // Copies live in the folder "backup" beside the database and are named
-// function-YYYYMMDD-HHMMSS.dll; a copy being made carries ".partial" until it is checked.
+// function-YYYYMMDD-HHMMSS.dll (-2, -3, ... for further copies of the same second); a copy
+// being made carries ".partial" until it is checked.
 // One backup runs at a time (it holds a lock on the folder), so the next one removes the
-// partial files of copies that were cut short.
+// partial files (and their SQLite logs) of copies that were cut short.
 //
-// Putting a copy back swaps files under the database's use lock taken alone, so that a kill
-// or a power cut at any moment leaves the old database or the new one, whole: see
-// RestoreDatabase. Every program and command takes the use lock (LockDatabaseForUse) before
-// it touches any of the database's files, which also finishes a swap that was cut short.
+// Putting a copy back runs under the database's use lock taken alone, from its checks to its
+// swap, so that a kill or a power cut at any moment leaves the old database or the new one,
+// whole, and nothing is written into the old one meanwhile: see RestoreDatabase. Every
+// program and command takes the use lock (LockDatabaseForUse) before it touches any of the
+// database's files, which also finishes a swap that was cut short.
 
 #include <QDateTime>
 #include <QString>
@@ -68,8 +70,9 @@ struct BackupOptions {
 
 // The folder that holds the backups of the database file at databasePath.
 QString BackupFolderFor(const QString& databasePath);
-// The name a backup taken at `when` gets.
-QString BackupFileName(const QDateTime& when);
+// The name a backup taken at `when` gets; a further copy of the same second (sequence 2, 3,
+// ...) gets function-YYYYMMDD-HHMMSS-N.dll.
+QString BackupFileName(const QDateTime& when, int sequence = 1);
 // When the backup file name says it was taken; invalid for other names.
 QDateTime BackupTime(const QString& fileName);
 
@@ -96,12 +99,20 @@ struct RestoreResult {
     QStringList removed;  // older replaced databases beyond the ones kept
 };
 
+struct RestoreOptions {
+    // Runs on the copy beside the database before it is checked; tests start other commands
+    // meanwhile.
+    std::function<void(const QString& incomingFile)> beforeCheck;
+};
+
 // Puts a checked copy back in place of the database at databasePath. The replaced file is
 // kept as function.dll.replaced-YYYYMMDD-HHMMSS (with its -wal when its log could not be
 // folded into it); the newest kReplacedFilesKept of these stay. Refuses a file that fails
-// the check, and refuses while a program or command is using the database.
+// the check, and refuses while a program or command is using the database. Holds the
+// database alone from its first step to its last, so that nothing is written meanwhile into
+// the file it puts aside.
 RestoreResult RestoreDatabase(const QString& databasePath, const QString& backupFile,
-                              const QDateTime& now);
+                              const QDateTime& now, const RestoreOptions& options = {});
 
 struct SpaceResult {
     bool ok = false;

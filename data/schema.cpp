@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QUuid>
 #include <QtEndian>
 #include <cstring>
@@ -20,6 +22,9 @@
 
 namespace data {
 namespace {
+
+// As long as an opener waits for another connection's lock (the connection's busy timeout).
+constexpr int kSwitchWaitMs = 5000;
 
 // The tables are written once; the column types come from the engine's dialect.
 const char* const kTables[] = {
@@ -517,8 +522,17 @@ bool PrepareOpenedDatabase(QSqlDatabase& db, bool onNetworkFolder) {
         // Leaving WAL needs the file alone; another station still holding it open in WAL
         // keeps it there for now, and the staff are told about the network folder anyway.
         query.exec(QStringLiteral("pragma journal_mode = delete"));
-    } else if (!query.exec(QStringLiteral("pragma journal_mode = wal"))) {
-        return false;
+    } else {
+        // Switching a rollback-journal file (one put back or compacted) to WAL takes its write
+        // lock; SQLite refuses at once, without waiting, the opener that finds another one
+        // half-way through the same switch. Once that one is done, the switch is nothing.
+        QElapsedTimer waited;
+        waited.start();
+        while (!query.exec(QStringLiteral("pragma journal_mode = wal"))) {
+            const bool busy = (query.lastError().nativeErrorCode().toInt() & 0xFF) == SQLITE_BUSY;
+            if (!busy || waited.elapsed() >= kSwitchWaitMs) return false;
+            QThread::msleep(10);
+        }
     }
     query.finish();  // an open statement would lock the schema against the upgrade
     bool ok = false;

@@ -30,7 +30,7 @@ const std::vector<Command>& Commands() {
          "[--camera-orientation 是|否] [--preview-budget 100..1000000] "
          "[--show-extra-amount 是|否]",
          RunSettings},
-        {"password", "--new PASSWORD", RunPassword},
+        {"password", "", RunPassword},
         {"list", "[--name TEXT] [--status 全部|正常|关闭]", RunList},
         {"status", "--id ID", RunStatus},
         {"delete", "--id ID", RunDelete},

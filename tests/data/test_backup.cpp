@@ -195,7 +195,8 @@ class TestBackup : public QObject {
         for (QDate day(2026, 11, 1); day <= QDate(2026, 12, 10); day = day.addDays(1))
             files << BackupFileName(QDateTime(day, QTime(9, 0)));
         files << BackupFileName(QDateTime(QDate(2026, 12, 9), QTime(18, 0)))
-              << BackupFileName(QDateTime(QDate(2026, 12, 10), QTime(18, 0)));
+              << BackupFileName(QDateTime(QDate(2026, 12, 10), QTime(18, 0)))
+              << BackupFileName(QDateTime(QDate(2026, 12, 10), QTime(18, 0)), 2);
         std::reverse(files.begin(), files.end());  // order must not matter
 
         QStringList kept;
@@ -207,9 +208,10 @@ class TestBackup : public QObject {
             "function-20261122-090000.dll",  // the newest of the week of 16 November
             "function-20261129-090000.dll",  // ... of 23 November
             "function-20261204-090000.dll",  // the last seven days, the newest of each
-            "function-20261205-090000.dll", "function-20261206-090000.dll",
-            "function-20261207-090000.dll", "function-20261208-090000.dll",
-            "function-20261209-180000.dll", "function-20261210-180000.dll",
+            "function-20261205-090000.dll",   "function-20261206-090000.dll",
+            "function-20261207-090000.dll",   "function-20261208-090000.dll",
+            "function-20261209-180000.dll",
+            "function-20261210-180000-2.dll",  // the second copy of that second is the newer
         };
         QCOMPARE(kept, expected);
         QVERIFY(!removed.contains("notes.txt"));
@@ -452,9 +454,12 @@ class TestBackup : public QObject {
         const QString db = fixture.file("function.dll");
         const QString folder = BackupFolderFor(db);
         QVERIFY(QDir().mkpath(folder));
-        // What killed copies leave: a partial backup, and a copy on its way in for a restore.
+        // What killed copies leave: a partial backup with SQLite's logs, and a copy on its way
+        // in for a restore.
         const QString partial = QDir(folder).filePath("function-20261201-093000.dll.partial");
+        const QStringList logs{partial + "-journal", partial + "-wal", partial + "-shm"};
         WriteAll(partial, QByteArray(100000, 'p'));
+        for (const QString& log : logs) WriteAll(log, QByteArray(4096, 'j'));
         WriteAll(db + ".restoring", QByteArray(100000, 'r'));
         const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
         QVERIFY(held >= 0);
@@ -467,13 +472,40 @@ class TestBackup : public QObject {
             QVERIFY(result.busy);
             QVERIFY2(result.error.contains("另一个备份"), qPrintable(result.error));
             QVERIFY(QFile::exists(partial));  // it may be the running copy's
+            for (const QString& log : logs) QVERIFY(QFile::exists(log));
         } else {
             QVERIFY2(result.ok, qPrintable(result.error));
             QVERIFY(!QFile::exists(partial));
             QVERIFY(!QFile::exists(db + ".restoring"));
             QCOMPARE(FilesIn(folder), QStringList{BackupFileName(kNow)});
             QVERIFY(result.removed.contains(QFileInfo(partial).fileName()));
+            QVERIFY(result.removed.contains(QFileInfo(logs.first()).fileName()));
         }
+    }
+
+    // Copies taken within one second each get a name of their own, which the daily check and
+    // the rotation know as backups.
+    void copiesOfTheSameSecondGetNamesOfTheirOwn() {
+        RuntimeFixture fixture;
+        const QString db = fixture.file("function.dll");
+        QStringList made;
+        for (int i = 0; i < 3; ++i) {
+            AppendRow("customer", {{"customername", QString("客户%1").arg(i)}});
+            const BackupResult result = BackupDatabase(db, kNow);
+            QVERIFY2(result.ok, qPrintable(result.error));
+            made << QFileInfo(result.file).fileName();
+            QCOMPARE(CheckDatabaseFile(result.file), QString());
+            QCOMPARE(CustomerNamesIn(result.file).size(), i + 1);
+            // The rotation keeps the day's newest copy: this one.
+            QCOMPARE(FilesIn(BackupFolderFor(db)), QStringList{made.last()});
+        }
+        QCOMPARE(made,
+                 (QStringList{"function-20261210-093000.dll", "function-20261210-093000-2.dll",
+                              "function-20261210-093000-3.dll"}));
+        for (const QString& name : made) QCOMPARE(BackupTime(name), kNow);
+        QVERIFY(!BackupTime("function-20261210-093000-1.dll").isValid());
+        QVERIFY(!BackupTime("function-20261210-093000-x.dll").isValid());
+        QVERIFY(HasBackupOfDay(db, kNow.date()));
     }
 
     // What the program does beside its open connection (keeping its files private, the
@@ -545,6 +577,107 @@ class TestBackup : public QObject {
         QCOMPARE(SettingIn(db, "printinfo"), QString("恢复时写入"));
         QCOMPARE(CustomerNamesIn(db), QStringList());
         QVERIFY(SettingIn(aside, "printinfo") != "恢复时写入");
+    }
+
+    // Commands started while a restore copies and checks the backup never report success
+    // into the file it then puts aside: they wait and work on the restored file or, kept out
+    // for longer than they wait, fail and say why.
+    void commandsDuringARestoreNeverWriteIntoTheFilePutAside_data() {
+        QTest::addColumn<bool>("outlastsTheirWait");
+        QTest::newRow("restore ends while they wait") << false;
+        QTest::newRow("restore outlasts their wait") << true;
+    }
+
+    void commandsDuringARestoreNeverWriteIntoTheFilePutAside() {
+        QFETCH(bool, outlastsTheirWait);
+        RuntimeFixture fixture;
+        const QString db = fixture.file("function.dll");
+        const BackupResult backup = BackupDatabase(db, kNow);
+        QVERIFY(backup.ok);
+        AppendRow("customer", {{"customername", "恢复前的客户"}});
+        CloseConnection();
+        fixture.writePhoto("shoot/1.jpg", 60, 40);
+
+        const QStringList names{"导入一", "导入二", "导入三"};
+        std::vector<std::unique_ptr<QProcess>> imports;
+        RestoreOptions options;
+        options.beforeCheck = [&](const QString&) {
+            for (const QString& name : names) {
+                imports.push_back(std::make_unique<QProcess>());
+                imports.back()->setWorkingDirectory(fixture.path());
+                imports.back()->start(VERIMOND_ADMIN_PATH, {"import", "--name", name, "--folder",
+                                                            fixture.file("shoot")});
+                imports.back()->waitForStarted();
+            }
+            for (const auto& import : imports) {
+                if (outlastsTheirWait) {
+                    import->waitForFinished(60000);
+                    continue;
+                }
+                // Come as far as the database's lock.
+                QElapsedTimer waited;
+                waited.start();
+                while (import->state() == QProcess::Running &&
+                       !HoldsOpen(import->processId(), DatabaseUseLock::LockFileFor(db)) &&
+                       waited.elapsed() < 30000)
+                    QThread::msleep(5);
+            }
+        };
+        const RestoreResult result = RestoreDatabase(db, backup.file, kNow.addSecs(5), options);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(int(imports.size()), names.size());
+        for (const auto& import : imports)
+            QVERIFY(import->state() == QProcess::NotRunning || import->waitForFinished(60000));
+
+        QCOMPARE(CustomerNamesIn(result.keptAside), QStringList{"恢复前的客户"});
+        const QStringList restored = CustomerNamesIn(db);
+        for (int i = 0; i < names.size(); ++i) {
+            const QString err = QString::fromUtf8(imports[i]->readAllStandardError());
+            if (outlastsTheirWait) {
+                QCOMPARE(imports[i]->exitCode(), 1);
+                QVERIFY2(err.contains("数据库文件正在恢复备份或整理"), qPrintable(err));
+                QVERIFY(!restored.contains(names[i]));
+            } else {
+                QVERIFY2(imports[i]->exitCode() == 0, qPrintable(err));
+                QVERIFY2(restored.contains(names[i]), qPrintable(restored.join(',')));
+            }
+        }
+    }
+
+    // A file put back is in SQLite's rollback-journal mode until it is first opened, and the
+    // commands that waited for the restore all open it at once: the one that finds another
+    // switching it to WAL waits for that instead of failing.
+    void openersArrivingTogetherAfterARestoreAllOpenIt() {
+        RuntimeFixture fixture;
+        const QString db = fixture.file("function.dll");
+        const BackupResult backup = BackupDatabase(db, kNow);
+        QVERIFY(backup.ok);
+        CloseConnection();
+        const RestoreResult restored = RestoreDatabase(db, backup.file, kNow.addSecs(5));
+        QVERIFY2(restored.ok, qPrintable(restored.error));
+        QCOMPARE(int(ReadAll(db).at(18)), 1);  // the header's write version: not WAL
+
+        // Another opener is half-way through the switch: it holds the file's write lock.
+        std::atomic_bool holding{false};
+        QFuture<void> other = QtConcurrent::run([&] {
+            {
+                QSqlDatabase switching = QSqlDatabase::addDatabase("QSQLITE", "switching");
+                switching.setDatabaseName(db);
+                if (switching.open()) {
+                    QSqlQuery query(switching);
+                    holding = query.exec("begin immediate");
+                    QThread::msleep(300);
+                    query.exec("rollback");
+                }
+            }
+            QSqlDatabase::removeDatabase("switching");
+        });
+        QTRY_VERIFY(holding || other.isFinished());
+        QVERIFY(holding);
+        const OpenResult opened = OpenConnection(db);
+        other.waitForFinished();
+        QCOMPARE(opened, OpenResult::Opened);
+        QCOMPARE(QueryRows("pragma journal_mode").front().value(0).toString(), QString("wal"));
     }
 
     void dataFilesAreKeptFromOtherAccounts_data() {

@@ -89,8 +89,9 @@ class TestRestoreCut : public QObject {
     }
 
     // The system calls of the swap in a run without a kill: those of the program's thread
-    // after it takes the lock alone, up to its report of success, each as (name, how many
-    // calls of that name the thread has made), as the tracer counts them.
+    // after its last exclusive lock (the claim of the copy on its way in, under the database's
+    // lock alone), so the copy, its check and the swap, up to its report of success, each as
+    // (name, how many calls of that name the thread has made), as the tracer counts them.
     QList<QPair<QString, int>> SwapCalls(const QString& folder) {
         const QString prefix = work_.filePath(QString("trace%1").arg(runs_));
         const testing_support::ProcessResult plain = RunIn(

@@ -1,6 +1,14 @@
 // Settings commands: the settings window's values, and the administrator password
 // for a studio that has forgotten it.
 
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+
 #include "settings/admin_password.h"
 #include "settings/studio_settings.h"
 #include "settings/system_settings.h"
@@ -19,6 +27,115 @@ bool ParseYesNo(const QString& text, bool* value) {
         *value = false;
     else
         return false;
+    return true;
+}
+
+// How long the command waits for a new password to be typed or to arrive on its input.
+constexpr int kPasswordWaitMs = 5 * 60 * 1000;
+
+struct termios g_typedWith;  // the terminal's modes before echo was turned off
+
+// A signal that ends the command while the password is typed gives the terminal its echo
+// back first.
+void RestoreEchoAndEnd(int signal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_typedWith);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Turns the echo of the terminal on standard input off for its lifetime.
+class EchoOff {
+  public:
+    EchoOff() {
+        if (::tcgetattr(STDIN_FILENO, &g_typedWith) != 0) return;
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, RestoreEchoAndEnd);
+        struct termios quiet = g_typedWith;
+        quiet.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL);
+        off_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    }
+    ~EchoOff() {
+        if (off_) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_typedWith);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, SIG_DFL);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+    bool off() const { return off_; }
+
+  private:
+    bool off_ = false;
+};
+
+enum class LineRead { Read, Ended, TimedOut, Failed };
+
+// One line of standard input without its line end, waiting no longer than the timer allows.
+LineRead ReadInputLine(const QElapsedTimer& waited, QByteArray* line) {
+    line->clear();
+    for (;;) {
+        const int left = kPasswordWaitMs - int(waited.elapsed());
+        if (left <= 0) return LineRead::TimedOut;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&input, 1, left);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return LineRead::Failed;
+        if (ready == 0) return LineRead::TimedOut;
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return LineRead::Failed;
+        if (n == 0) return line->isEmpty() ? LineRead::Ended : LineRead::Read;
+        if (c == '\n') break;
+        line->append(c);
+    }
+    if (line->endsWith('\r')) line->chop(1);
+    return LineRead::Read;
+}
+
+// The new password, from the terminal without echo (typed twice) or as the first line of
+// standard input, so that it never shows in the process list. False with *error on failure.
+bool ReadNewPassword(QString* password, QString* error) {
+    QElapsedTimer waited;
+    waited.start();
+    const auto failed = [&](LineRead read) {
+        switch (read) {
+            case LineRead::Ended:
+                *error = QStringLiteral("标准输入中没有新密码,密码没有修改");
+                break;
+            case LineRead::TimedOut:
+                *error = QStringLiteral("等待输入新密码超过 %1 分钟,密码没有修改")
+                             .arg(kPasswordWaitMs / 60000);
+                break;
+            default:
+                *error = QStringLiteral("无法读取新密码,密码没有修改");
+                break;
+        }
+        return false;
+    };
+    QByteArray typed;
+    if (!::isatty(STDIN_FILENO)) {
+        const LineRead read = ReadInputLine(waited, &typed);
+        if (read != LineRead::Read) return failed(read);
+        *password = QString::fromLocal8Bit(typed);
+        return true;
+    }
+    const EchoOff quiet;
+    if (!quiet.off()) {
+        *error = QStringLiteral("无法关闭终端的回显,密码没有修改");
+        return false;
+    }
+    QByteArray again;
+    Err() << QStringLiteral("新密码: ") << Qt::flush;
+    LineRead read = ReadInputLine(waited, &typed);
+    Err() << Qt::endl;
+    if (read != LineRead::Read) return failed(read);
+    Err() << QStringLiteral("再输入一次新密码: ") << Qt::flush;
+    read = ReadInputLine(waited, &again);
+    Err() << Qt::endl;
+    if (read != LineRead::Read) return failed(read);
+    if (typed != again) {
+        *error = QStringLiteral("两次输入的密码不一致,密码没有修改");
+        return false;
+    }
+    *password = QString::fromLocal8Bit(typed);
     return true;
 }
 
@@ -79,7 +196,15 @@ int RunPassword(QStringList args) {
     QString password;
     bool missing = false;
     const bool given = TakeOption(args, QStringLiteral("--new"), &password, &missing);
-    if (missing || !given || !args.isEmpty()) return Usage();
+    if (missing || !args.isEmpty()) return Usage();
+    if (given) {
+        Err() << "verimond-admin: 警告: --new 后面的密码在本机所有帐户都能看到的进程列表中;"
+                 "请不加 --new 执行,从终端或标准输入输入新密码"
+              << Qt::endl;
+    } else {
+        QString error;
+        if (!ReadNewPassword(&password, &error)) return Fail(error);
+    }
     if (!OpenOrReport(DatabaseIn(QString()))) return 1;
     settings::StoreAdminPassword(password);
     data::CloseConnection();
