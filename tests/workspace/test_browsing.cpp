@@ -13,12 +13,15 @@
 #include "images/fitting.h"
 #include "images/picture_drawing.h"
 #include "support/runtime_fixture.h"
+#include "support/server_run.h"
 #include "support/workspace_fixture.h"
+#include "widgets/elided_label.h"
 #include "widgets/handler_guard.h"
 #include "workspace/album_panel.h"
 #include "workspace/picture_cache.h"
 #include "workspace/sample_strip.h"
 #include "workspace/sample_viewer.h"
+#include "workspace/statistics_line.h"
 #include "workspace/workspace_queries.h"
 
 using testing_support::LargeView;
@@ -805,12 +808,61 @@ class TestBrowsing : public QObject {
         }
         QVERIFY(f.control<QLabel>("diszt", 6)->isVisible());
 
-        QLabel* line = w.Label1;
-        QCOMPARE(line->text(), workspace::ComposeStatistics(id));
+        // The albums the sample is in: what does not fit the box ends in "…".
+        auto* albumsLine = qobject_cast<widgets::ElidedLabel*>(f.control<QLabel>("lblyrxc"));
+        QVERIFY(albumsLine);
+        for (const QString& album : albums) QVERIFY(albumsLine->text().contains(album));
+        QVERIFY(albumsLine->Elided());
+        QVERIFY(albumsLine->ShownText().endsWith(QChar(0x2026)));
+        QVERIFY(albumsLine->fontMetrics().horizontalAdvance(albumsLine->ShownText()) <=
+                albumsLine->contentsRect().width());
+
+        // Staff logged in: the buttons take their place and the amount closes the line; it
+        // wraps between its items, never inside one.
+        data::Execute("update customerxc set tczs=0, jxdj=1500 where customerid=" + id);
+        w.imgdlClick();
+        QVERIFY(w.State().adminLoggedIn);
+        auto* line = static_cast<workspace::StatisticsLine*>(w.Label1);
+        QCOMPARE(line->text(), workspace::ComposeStatistics(id, true));
+        QVERIFY(line->text().contains("加选金额:"));
         QVERIFY(line->wordWrap());
         QVERIFY(line->heightForWidth(line->width()) <= line->height());
         QVERIFY(line->geometry().right() < w.SpeedButton2->geometry().left());
         QVERIFY(line->geometry().bottom() <= line->parentWidget()->height());
+        const QStringList shown = line->ShownLines();
+        QVERIFY(shown.size() > 1);
+        QStringList items;
+        for (const QString& part : shown) items << part.split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(items, line->text().split(' ', Qt::SkipEmptyParts));
+    }
+
+    // The line breaks only between items, its blanks going at a break; an item wider than a
+    // whole line breaks inside.
+    void statisticsLineWraps_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("widest");  // the width: of this text
+        QTest::addColumn<QStringList>("lines");
+        const QString line =
+            "样片总数:120   入选:35    其中精修相册:32/30 加选2张   加选金额:30.00元";
+        QTest::newRow("between items")
+            << line << "其中精修相册:32/30 加选2张"
+            << QStringList{"样片总数:120   入选:35", "其中精修相册:32/30 加选2张",
+                           "加选金额:30.00元"};
+        QTest::newRow("narrower: an album's extras go on")
+            << line << "其中精修相册:32/30"
+            << QStringList{"样片总数:120", "入选:35", "其中精修相册:32/30", "加选2张",
+                           "加选金额:30.00元"};
+        QTest::newRow("all on one line") << line << line << QStringList{line};
+        QTest::newRow("an item wider than a line")
+            << "<--请点击下拉框"
+            << "<--请点击" << QStringList{"<--请点击", "下拉框"};
+    }
+    void statisticsLineWraps() {
+        QFETCH(QString, text);
+        QFETCH(QString, widest);
+        QFETCH(QStringList, lines);
+        const QFontMetrics metrics(QApplication::font());
+        QCOMPARE(workspace::WrapAtBlanks(text, metrics, metrics.horizontalAdvance(widest)), lines);
     }
 
     void statisticsLine() {
