@@ -84,10 +84,13 @@ bool Tfrmps::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && isActiveWindow() && !isMinimized()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // Left and Right step through the samples, except while a text box is typed in.
-        // Ctrl+Z takes back the last change; in a text box it is the box's own undo.
+        // Ctrl+Z takes back the last change; in a text box it is the box's own undo, and in
+        // the note box, once its typing is taken back to the stored note, the workspace's.
+        const QWidget* focus = QApplication::focusWidget();
         if (key == Qt::Key_Z &&
             static_cast<QKeyEvent*>(event)->modifiers() == Qt::ControlModifier &&
-            !IsTextEntry(QApplication::focusWidget()) && !(full_ && full_->isVisible())) {
+            (!IsTextEntry(focus) || (viewer_->IsNoteBox(focus) && !viewer_->NoteUndoAvailable())) &&
+            !(full_ && full_->isVisible())) {
             widgets::GuardHandler(BoxParent(), [&] { btnundoClick(); });
             return true;
         }
@@ -437,6 +440,7 @@ void Tfrmps::SpeedButton5Click() {
     workspace::StoreNote(state_.customerId, state_.currentSampleId, text, &undo);
     RecordUndo(std::move(undo));
     if (text.isEmpty() || text == kNotePrompt) viewer_->ClearNote();
+    viewer_->NoteStored();
     if (note_.any && note_.customerId == state_.customerId &&
         note_.sampleId == state_.currentSampleId)
         note_.shown = viewer_->Note();
@@ -449,6 +453,7 @@ void Tfrmps::SavePendingNote() {
     workspace::UndoStep undo;
     workspace::StoreNote(note_.customerId, note_.sampleId, text, &undo);
     note_.shown = text;
+    viewer_->NoteStored();
     RecordUndo(std::move(undo));
 }
 

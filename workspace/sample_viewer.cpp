@@ -160,6 +160,13 @@ void SampleViewer::FitLargeView() {
     Showimg->setGeometry(5, 5, std::max(1, panel.width() - 10), std::max(1, panel.height() - 10));
 }
 
+void SampleViewer::NoteStored() {
+    // Setting the text forgets the box's undo steps; the cursor stays where it was.
+    const int cursor = rezzyq->cursorPosition();
+    rezzyq->setText(rezzyq->text());
+    rezzyq->setCursorPosition(cursor);
+}
+
 void SampleViewer::ShowFile(const QString& caption, const QString& hint) {
     lblfilepath->setText(caption);
     lblfilepath->setToolTip(hint);

@@ -446,6 +446,65 @@ class TestUndo : public QObject {
         QVERIFY(!f.undoEnabled());
     }
 
+    // Ctrl+Z in the note box takes back typing to the stored note and never past it; with
+    // nothing left to take back there, it is the workspace's undo: the box never shows a
+    // note that the next step would store over the saved one.
+    void ctrlZInTheNoteBoxStopsAtTheStoredNote() {
+        Workspace f;
+        app::Tfrmps& w = f.workspace();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        f.show(1);
+        const QString sample = QString::number(w.State().currentSampleId);
+        auto* box = f.control<QLineEdit>("rezzyq");
+        auto stored = [&] { return data::LookupValue("photoinfo", "zzyq", "id=" + sample); };
+        auto ctrlZ = [&] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); };
+        box->setFocus();
+        QTest::keyClicks(box, "abc");
+        f.show(2);
+        f.show(1);  // stepping away stored it
+        QCOMPARE(box->text(), QString("abc"));
+        box->setFocus();
+        box->end(false);
+        QTest::keyClicks(box, "Q");
+        w.SpeedButton5Click();
+        QCOMPARE(stored(), QString("abcQ"));
+        QTest::keyClicks(box, "r");
+
+        ctrlZ();  // the typing
+        QCOMPARE(box->text(), QString("abcQ"));
+        ctrlZ();  // nothing typed left: the save of abcQ
+        QCOMPARE(f.line(), QString("已撤销：保存备注"));
+        QCOMPARE(stored(), QString("abc"));
+        QCOMPARE(box->text(), QString("abc"));
+        ctrlZ();  // the note stored by the step
+        QCOMPARE(stored(), QString());
+        QCOMPARE(box->text(), QString());
+        QVERIFY(!f.undoEnabled());
+        ctrlZ();
+        QCOMPARE(f.line(), kNothingToUndo);
+        f.show(2);
+        QCOMPARE(stored(), QString());
+
+        // A note typed and saved in one go: Ctrl+Z takes back the save, not only the typing.
+        f.show(1);
+        box->setFocus();
+        QTest::keyClicks(box, "rush");
+        w.SpeedButton5Click();
+        ctrlZ();
+        QCOMPARE(f.line(), QString("已撤销：保存备注"));
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(stored(), QString());
+
+        // In the empty box, Ctrl+Z takes back the workspace's last change.
+        w.SpeedButton1Click();
+        f.show(1);
+        box->setFocus();
+        ctrlZ();
+        QCOMPARE(f.line(), QString("已撤销：入选 精修"));
+        QCOMPARE(data::LookupValue("xcphoto", "count(*)", "customerid=" + f.id), QString("0"));
+    }
+
     void switchingCustomerForgetsTheSteps() {
         Workspace f;
         app::Tfrmps& w = f.workspace();
