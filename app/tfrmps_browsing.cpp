@@ -135,9 +135,15 @@ void Tfrmps::RefreshCustomersAfterManagement() {
 }
 
 void Tfrmps::ClearCustomer() {
-    ClearUndo();
     Rzcbcustomer->clear();
     Rzcbcustomerid->clear();
+    ShowNoCustomer();
+}
+
+void Tfrmps::ShowNoCustomer() {
+    ClearUndo();
+    Rzcbcustomer->setCurrentIndex(-1);
+    Rzcbcustomerid->setCurrentIndex(-1);
     viewer_->StopAutoBrowse();
     ForgetCompare();
     state_.customerId.clear();
@@ -157,31 +163,79 @@ void Tfrmps::ClearCustomer() {
     Label1->ShowPrompt(CustomerPrompt());
 }
 
+void Tfrmps::ChooseInList(const QString& customerId) {
+    const int index =
+        customerId.isEmpty() ? -1 : Rzcbcustomerid->findText(customerId, Qt::MatchExactly);
+    Rzcbcustomer->setCurrentIndex(index);
+    Rzcbcustomerid->setCurrentIndex(index);
+}
+
 void Tfrmps::RzcbcustomerChange() {
-    SavePendingNote();
+    // A switch that fails (another station holds the rows it needs) leaves the workspace on
+    // the customer it showed, the drop-down included: picks never pair one customer's id
+    // with another's sample.
+    const QString shown = state_.customerId;
+    bool started = false;
+    try {
+        SavePendingNote();
+        SwitchToChosenCustomer(&started);
+    } catch (...) {
+        ChooseInList(shown);
+        if (started) {
+            // Its rows were read a moment ago: the line itself failed. The customer shown
+            // before comes back, or none when that fails too.
+            bool again = false;
+            try {
+                if (Rzcbcustomer->currentIndex() < 0) throw data::VerimondError(QString());
+                SwitchToChosenCustomer(&again);
+            } catch (const data::VerimondError& error) {
+                if (!shown.isEmpty())
+                    qCWarning(lcApp).noquote()
+                        << "customer" << shown
+                        << "not shown again after a failed switch:" << error.text();
+                ShowNoCustomer();
+            }
+        }
+        throw;
+    }
+}
+
+void Tfrmps::SwitchToChosenCustomer(bool* started) {
+    if (Rzcbcustomer->count() == 0 || Rzcbcustomer->currentIndex() < 0) {
+        *started = true;
+        ForgetCompare();
+        albums_->SetScrollEnabled(false);
+        strip_->SetTrackEnabled(false);
+        strip_->SetMinimum(0);
+        strip_->SetPosition(0);
+        return;
+    }
+    const QString id = Rzcbcustomerid->itemText(Rzcbcustomer->currentIndex());
+    // Read before anything changes: rows another station holds refuse the switch here.
+    const QString photoPath = workspace::CustomerPhotoPath(id);
+    const int samples = std::max(1, workspace::SampleCount(id));  // the bar keeps a range
+    const int picks = workspace::AlbumPickCount(id, workspace::kAllAlbums);
+    const QStringList albums = workspace::LoadAlbumNames(id);
+
+    *started = true;
     ForgetCompare();
     albums_->SetScrollEnabled(false);
     strip_->SetTrackEnabled(false);
     strip_->SetMinimum(0);
     strip_->SetPosition(0);
-    if (Rzcbcustomer->count() == 0) return;
-
     Rzcbcustomerid->setCurrentIndex(Rzcbcustomer->currentIndex());
-    if (Rzcbcustomerid->currentText() != state_.customerId) ClearUndo();
-    state_.customerId = Rzcbcustomerid->currentText();
-    const QString& id = state_.customerId;
-    state_.customerPhotoPath = workspace::CustomerPhotoPath(id);
+    if (id != state_.customerId) ClearUndo();
+    state_.customerId = id;
+    state_.customerPhotoPath = photoPath;
     ShowStatistics();
 
-    const int samples = std::max(1, workspace::SampleCount(id));  // the bar keeps a range
-    strip_->SetPosition(0);
     strip_->SetPosition(1);  // fills the strip from the new customer's first sample
     strip_->SetMinimum(1);
     strip_->SetMaximum(samples);
     strip_->SetTrackEnabled(true);
 
-    ResetAlbumScroll(workspace::AlbumPickCount(id, workspace::kAllAlbums));
-    FillAlbumTabs();
+    ResetAlbumScroll(picks);
+    FillAlbumTabs(albums);
     ShowSample(1);
     QueuePreviewsOf(id.toLongLong());
 }
