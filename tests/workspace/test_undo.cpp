@@ -429,6 +429,82 @@ class TestUndo : public QObject {
         QCOMPARE(f.control<QLineEdit>("rezzyq")->text(), QString("加急"));
     }
 
+    // After an undo the strip shows the page of the sample brought back, as any step to a
+    // sample does, wherever the strip was paged to meanwhile.
+    void theStripReturnsToTheRestoredSample_data() {
+        QTest::addColumn<QString>("change");  // done on the sample with display number 5
+        QTest::addColumn<int>("pagedTo");     // where the strip was moved to afterwards
+        for (const char* change : {"pick", "note", "removal", "deletion"})
+            for (int pagedTo : {1, 20, 29})
+                QTest::addRow("%s, strip at %d", change, pagedTo) << change << pagedTo;
+    }
+    void theStripReturnsToTheRestoredSample() {
+        QFETCH(QString, change);
+        QFETCH(int, pagedTo);
+        WorkspaceFixture f;
+        app::Tfrmps& w = f.workspace();
+        const QString id = f.addCustomer("翻页", 30);
+        data::Execute("insert into customerxc(customerid,xcmc) values(" + id + ",'精修')");
+        f.choose(id);
+        const int album = w.AlbumCaptions().indexOf("精修");
+        w.albums()->ActivateAlbum(album);
+        const qint64 sample = f.sampleAt(id, 5);
+        w.strip()->SetPosition(5);
+        w.ShowSample(1);
+        if (change == "pick") {
+            w.SpeedButton1Click();
+        } else if (change == "note") {
+            f.control<QLineEdit>("rezzyq")->setText("加急");
+            w.SpeedButton5Click();
+        } else if (change == "removal") {
+            f.pick(id, sample, "精修");
+            w.rpczctypelistChange();
+            QCOMPARE(w.albums()->SampleIdAt(1), QString::number(sample));
+            w.RemovePick(1);
+        } else {
+            w.delphotoClick();
+        }
+        w.strip()->SetPosition(pagedTo);
+        w.ShowSample(1);
+        QVERIFY(w.State().currentSampleId != sample);
+        w.btnundoClick();
+        const QString line = f.control<QLabel>("lblundo")->text();
+        QVERIFY2(line.startsWith("已撤销"), qPrintable(line));
+        QCOMPARE(w.State().currentSampleId, sample);
+        QStringList page;
+        for (int cell = 1; cell <= kStripCells; ++cell) page << w.strip()->SampleIdAt(cell);
+        QVERIFY2(page.contains(QString::number(sample)), qPrintable(page.join(' ')));
+        QCOMPARE(f.currentDisplayNumber(), 5);
+    }
+
+    // The album grid, scrolled down to the picks worked on, stays there after an undo: the
+    // pick taken back comes back into sight where it was.
+    void theAlbumGridStaysAtThePickBroughtBack() {
+        WorkspaceFixture f;
+        app::Tfrmps& w = f.workspace();
+        const QString id = f.addCustomer("相册翻页", 30);
+        data::Execute("insert into customerxc(customerid,xcmc) values(" + id + ",'精修')");
+        for (int n = 1; n <= 25; ++n) f.pick(id, f.sampleAt(id, n), "精修");
+        f.choose(id);
+        w.albums()->ActivateAlbum(w.AlbumCaptions().indexOf("精修"));
+        w.albums()->SetScroll(25, 5);
+        w.zcsbarChange();
+        auto grid = [&] {
+            QStringList cells;
+            for (int cell = 1; cell <= kAlbumCells; ++cell) cells << w.albums()->SampleIdAt(cell);
+            return cells;
+        };
+        const QString removed = QString::number(f.sampleAt(id, 22));
+        QVERIFY(grid().contains(removed));
+        QVERIFY(!grid().contains(QString::number(f.sampleAt(id, 1))));
+        w.RemovePick(grid().indexOf(removed) + 1);
+        QVERIFY(!grid().contains(removed));
+        w.btnundoClick();
+        QCOMPARE(f.control<QLabel>("lblundo")->text(), QString("已撤销：移出 精修"));
+        QVERIFY2(grid().contains(removed), qPrintable(grid().join(' ')));
+        QCOMPARE(w.State().currentSampleId, removed.toLongLong());
+    }
+
     void aNoteTypedAndNotSavedIsTheNewestChange() {
         Workspace f;
         app::Tfrmps& w = f.workspace();
