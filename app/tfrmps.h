@@ -315,6 +315,8 @@ class Tfrmps : public QWidget, public workspace::FullScreenHost {
     void ShowPictureTools(bool on);
     // After picks changed: the panes' albums lines.
     void ShowCompareAlbums();
+    // The full-screen viewer's albums line: over compared samples, the candidate's, named.
+    QString FullScreenAlbumsLine(const QString& caption) const;
     // Nothing compared any more; nothing redrawn.
     void ForgetCompare();
     // After the sample shown was deleted: the following sample, or with a compare open the

@@ -395,7 +395,7 @@ void Tfrmps::ShowSampleInfo() {
     viewer_->SetNote(info.note);
     note_ = {true, state_.customerId, state_.currentSampleId, info.note};
     viewer_->ShowAlbums(info.albumsCaption, info.albumsHint);
-    if (full_) full_->ShowAlbums(info.albumsCaption);
+    if (full_) full_->ShowAlbums(FullScreenAlbumsLine(info.albumsCaption));
 }
 
 void Tfrmps::ShowSampleAlbums() {
@@ -403,7 +403,7 @@ void Tfrmps::ShowSampleAlbums() {
     const workspace::SampleAlbums albums =
         workspace::LoadSampleAlbums(state_.customerId, state_.currentSampleId);
     viewer_->ShowAlbums(albums.caption, albums.hint);
-    if (full_) full_->ShowAlbums(albums.caption);
+    if (full_) full_->ShowAlbums(FullScreenAlbumsLine(albums.caption));
 }
 
 void Tfrmps::ShowPickChanges() {
