@@ -222,6 +222,9 @@ class TestCompare : public QObject {
         const QStringList albums{"婚纱外景精选相册", "全家福合影纪念册", "儿童成长纪念册",
                                  "放大摆台水晶版", "精修电子相册"};
         for (const QString& album : albums) f.pick(f.customer, f.sampleAt(f.customer, 2), album);
+        QFont programFont(QStringLiteral("Noto Sans CJK SC"));  // as the program's theme sets it
+        programFont.setPixelSize(14);
+        f.view()->setFont(programFont);
         f.compare(1, {2});
         QCOMPARE(f.panes(), (QStringList{"1", "2*"}));
         auto luminance = [](QColor c) {
@@ -242,6 +245,9 @@ class TestCompare : public QObject {
             for (const char* family : {"comparecaption", "comparealbums"}) {
                 QLabel* label = f.control<QLabel>(family, pane);
                 label->ensurePolished();
+                // A whole line of text, inside the header.
+                QVERIFY(label->height() >= label->fontMetrics().height());
+                QVERIFY(label->geometry().bottom() < f.view()->PictureOf(pane - 1)->y());
                 const QColor text = label->palette().color(label->foregroundRole());
                 const QColor behind = shot.pixelColor(label->geometry().topLeft() + QPoint(1, 1));
                 QVERIFY2(contrast(text, behind) >= 4.5,
