@@ -41,6 +41,8 @@ QIcon ProgramIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything reads the locale.
+    app::UseChineseLocaleUnderC();
     app::KeepFreedMemoryForReuse();
     app::NameRuntimeFolder();
     QApplication application(argc, argv);

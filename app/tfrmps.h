@@ -151,6 +151,7 @@ class Tfrmps : public QWidget, public workspace::FullScreenHost {
 
     // The album panel.
     void FillAlbumTabs();
+    void FillAlbumTabs(const QStringList& names);
     void rpczctypelistChange();
     void ShowAlbumPage(const QString& customerId, int start, qint64 highlightId,
                        const QString& album);
@@ -268,6 +269,14 @@ class Tfrmps : public QWidget, public workspace::FullScreenHost {
     // Empties the drop-down and shows no customer: nothing of a customer that is gone
     // (deleted or closed) stays on screen.
     void ClearCustomer();
+    // No customer chosen in the drop-down, and nothing of one shown.
+    void ShowNoCustomer();
+    // The drop-down on a customer (none for an empty id or one not listed), as a choice
+    // would leave it, without switching.
+    void ChooseInList(const QString& customerId);
+    // Shows the customer chosen in the drop-down. Its rows are read before anything
+    // changes; *started is set once the workspace begins to change.
+    void SwitchToChosenCustomer(bool* started);
     // Shows the current sample's file fitted into the large view or the viewer: at once
     // when it is drawn already, otherwise its stored thumbnail until the drawing arrives.
     void DrawFitted(workspace::PictureScreen* screen, const QString& file);
@@ -306,6 +315,8 @@ class Tfrmps : public QWidget, public workspace::FullScreenHost {
     void ShowPictureTools(bool on);
     // After picks changed: the panes' albums lines.
     void ShowCompareAlbums();
+    // The full-screen viewer's albums line: over compared samples, the candidate's, named.
+    QString FullScreenAlbumsLine(const QString& caption) const;
     // Nothing compared any more; nothing redrawn.
     void ForgetCompare();
     // After the sample shown was deleted: the following sample, or with a compare open the

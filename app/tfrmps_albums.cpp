@@ -57,9 +57,11 @@ workspace::PictureScreen* Tfrmps::LargeView() { return viewer_; }
 
 // ---- album tabs ----------------------------------------------------------------------------
 
-void Tfrmps::FillAlbumTabs() {
+void Tfrmps::FillAlbumTabs() { FillAlbumTabs(workspace::LoadAlbumNames(state_.customerId)); }
+
+void Tfrmps::FillAlbumTabs(const QStringList& names) {
     const bool otherWasActive = albums_->ActiveAlbum() != 0;
-    albums_->ShowAlbumTabs(workspace::LoadAlbumNames(state_.customerId));
+    albums_->ShowAlbumTabs(names);
     if (otherWasActive) rpczctypelistChange();
 }
 

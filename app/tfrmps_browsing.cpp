@@ -84,10 +84,13 @@ bool Tfrmps::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && isActiveWindow() && !isMinimized()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // Left and Right step through the samples, except while a text box is typed in.
-        // Ctrl+Z takes back the last change; in a text box it is the box's own undo.
+        // Ctrl+Z takes back the last change; in a text box it is the box's own undo, and in
+        // the note box, once its typing is taken back to the stored note, the workspace's.
+        const QWidget* focus = QApplication::focusWidget();
         if (key == Qt::Key_Z &&
             static_cast<QKeyEvent*>(event)->modifiers() == Qt::ControlModifier &&
-            !IsTextEntry(QApplication::focusWidget()) && !(full_ && full_->isVisible())) {
+            (!IsTextEntry(focus) || (viewer_->IsNoteBox(focus) && !viewer_->NoteUndoAvailable())) &&
+            !(full_ && full_->isVisible())) {
             widgets::GuardHandler(BoxParent(), [&] { btnundoClick(); });
             return true;
         }
@@ -132,9 +135,15 @@ void Tfrmps::RefreshCustomersAfterManagement() {
 }
 
 void Tfrmps::ClearCustomer() {
-    ClearUndo();
     Rzcbcustomer->clear();
     Rzcbcustomerid->clear();
+    ShowNoCustomer();
+}
+
+void Tfrmps::ShowNoCustomer() {
+    ClearUndo();
+    Rzcbcustomer->setCurrentIndex(-1);
+    Rzcbcustomerid->setCurrentIndex(-1);
     viewer_->StopAutoBrowse();
     ForgetCompare();
     state_.customerId.clear();
@@ -154,31 +163,79 @@ void Tfrmps::ClearCustomer() {
     Label1->ShowPrompt(CustomerPrompt());
 }
 
+void Tfrmps::ChooseInList(const QString& customerId) {
+    const int index =
+        customerId.isEmpty() ? -1 : Rzcbcustomerid->findText(customerId, Qt::MatchExactly);
+    Rzcbcustomer->setCurrentIndex(index);
+    Rzcbcustomerid->setCurrentIndex(index);
+}
+
 void Tfrmps::RzcbcustomerChange() {
-    SavePendingNote();
+    // A switch that fails (another station holds the rows it needs) leaves the workspace on
+    // the customer it showed, the drop-down included: picks never pair one customer's id
+    // with another's sample.
+    const QString shown = state_.customerId;
+    bool started = false;
+    try {
+        SavePendingNote();
+        SwitchToChosenCustomer(&started);
+    } catch (...) {
+        ChooseInList(shown);
+        if (started) {
+            // Its rows were read a moment ago: the line itself failed. The customer shown
+            // before comes back, or none when that fails too.
+            bool again = false;
+            try {
+                if (Rzcbcustomer->currentIndex() < 0) throw data::VerimondError(QString());
+                SwitchToChosenCustomer(&again);
+            } catch (const data::VerimondError& error) {
+                if (!shown.isEmpty())
+                    qCWarning(lcApp).noquote()
+                        << "customer" << shown
+                        << "not shown again after a failed switch:" << error.text();
+                ShowNoCustomer();
+            }
+        }
+        throw;
+    }
+}
+
+void Tfrmps::SwitchToChosenCustomer(bool* started) {
+    if (Rzcbcustomer->count() == 0 || Rzcbcustomer->currentIndex() < 0) {
+        *started = true;
+        ForgetCompare();
+        albums_->SetScrollEnabled(false);
+        strip_->SetTrackEnabled(false);
+        strip_->SetMinimum(0);
+        strip_->SetPosition(0);
+        return;
+    }
+    const QString id = Rzcbcustomerid->itemText(Rzcbcustomer->currentIndex());
+    // Read before anything changes: rows another station holds refuse the switch here.
+    const QString photoPath = workspace::CustomerPhotoPath(id);
+    const int samples = std::max(1, workspace::SampleCount(id));  // the bar keeps a range
+    const int picks = workspace::AlbumPickCount(id, workspace::kAllAlbums);
+    const QStringList albums = workspace::LoadAlbumNames(id);
+
+    *started = true;
     ForgetCompare();
     albums_->SetScrollEnabled(false);
     strip_->SetTrackEnabled(false);
     strip_->SetMinimum(0);
     strip_->SetPosition(0);
-    if (Rzcbcustomer->count() == 0) return;
-
     Rzcbcustomerid->setCurrentIndex(Rzcbcustomer->currentIndex());
-    if (Rzcbcustomerid->currentText() != state_.customerId) ClearUndo();
-    state_.customerId = Rzcbcustomerid->currentText();
-    const QString& id = state_.customerId;
-    state_.customerPhotoPath = workspace::CustomerPhotoPath(id);
+    if (id != state_.customerId) ClearUndo();
+    state_.customerId = id;
+    state_.customerPhotoPath = photoPath;
     ShowStatistics();
 
-    const int samples = std::max(1, workspace::SampleCount(id));  // the bar keeps a range
-    strip_->SetPosition(0);
     strip_->SetPosition(1);  // fills the strip from the new customer's first sample
     strip_->SetMinimum(1);
     strip_->SetMaximum(samples);
     strip_->SetTrackEnabled(true);
 
-    ResetAlbumScroll(workspace::AlbumPickCount(id, workspace::kAllAlbums));
-    FillAlbumTabs();
+    ResetAlbumScroll(picks);
+    FillAlbumTabs(albums);
     ShowSample(1);
     QueuePreviewsOf(id.toLongLong());
 }
@@ -338,7 +395,7 @@ void Tfrmps::ShowSampleInfo() {
     viewer_->SetNote(info.note);
     note_ = {true, state_.customerId, state_.currentSampleId, info.note};
     viewer_->ShowAlbums(info.albumsCaption, info.albumsHint);
-    if (full_) full_->ShowAlbums(info.albumsCaption);
+    if (full_) full_->ShowAlbums(FullScreenAlbumsLine(info.albumsCaption));
 }
 
 void Tfrmps::ShowSampleAlbums() {
@@ -346,7 +403,7 @@ void Tfrmps::ShowSampleAlbums() {
     const workspace::SampleAlbums albums =
         workspace::LoadSampleAlbums(state_.customerId, state_.currentSampleId);
     viewer_->ShowAlbums(albums.caption, albums.hint);
-    if (full_) full_->ShowAlbums(albums.caption);
+    if (full_) full_->ShowAlbums(FullScreenAlbumsLine(albums.caption));
 }
 
 void Tfrmps::ShowPickChanges() {
@@ -437,6 +494,7 @@ void Tfrmps::SpeedButton5Click() {
     workspace::StoreNote(state_.customerId, state_.currentSampleId, text, &undo);
     RecordUndo(std::move(undo));
     if (text.isEmpty() || text == kNotePrompt) viewer_->ClearNote();
+    viewer_->NoteStored();
     if (note_.any && note_.customerId == state_.customerId &&
         note_.sampleId == state_.currentSampleId)
         note_.shown = viewer_->Note();
@@ -449,6 +507,7 @@ void Tfrmps::SavePendingNote() {
     workspace::UndoStep undo;
     workspace::StoreNote(note_.customerId, note_.sampleId, text, &undo);
     note_.shown = text;
+    viewer_->NoteStored();
     RecordUndo(std::move(undo));
 }
 

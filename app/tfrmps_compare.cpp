@@ -173,6 +173,20 @@ void Tfrmps::ShowComparePanes() {
     ShowPictureTools(false);
 }
 
+QString Tfrmps::FullScreenAlbumsLine(const QString& caption) const {
+    if (!compare_.showing()) return caption;
+    // Over the panes the line is the framed candidate's: it says so, with its number.
+    QString number;
+    try {
+        number = QString::number(
+            workspace::DisplayNumberOf(state_.customerId, compare_.candidateSample()));
+    } catch (const data::ConversionError&) {
+        qCDebug(lcApp) << "compared sample" << compare_.candidateSample()
+                       << "has no display number";
+    }
+    return QStringLiteral("候选样片 ") + number + QStringLiteral("  ") + caption;
+}
+
 void Tfrmps::ShowPictureTools(bool on) {
     viewer_->SetRotationEnabled(on);
     if (full_) full_->SetPictureToolsEnabled(on);

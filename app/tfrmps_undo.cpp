@@ -9,6 +9,7 @@
 #include "workspace/sample_strip.h"
 #include "workspace/sample_viewer.h"
 #include "workspace/tfrmfull.h"
+#include "workspace/workspace_operations.h"
 #include "workspace/workspace_queries.h"
 
 namespace app {
@@ -52,6 +53,10 @@ void Tfrmps::ShowUndone(const workspace::UndoOutcome& outcome) {
     QString album = state_.currentAlbum;
     if (!outcome.album.isEmpty() && (outcome.albumBefore.isEmpty() || outcome.albumBefore == album))
         album = outcome.album;
+    // The grid of the album still shown stays at the picks it showed: a pick taken back
+    // comes back into sight where it was, as the strip comes back to its sample.
+    const QString gridAlbum = state_.currentAlbum;
+    const int gridStart = albums_->ScrollMaximum() - albums_->ScrollPosition();
     albums_->ShowAlbumTabs(workspace::LoadAlbumNames(id));
     {
         const QSignalBlocker quiet(albums_);
@@ -78,6 +83,10 @@ void Tfrmps::ShowUndone(const workspace::UndoOutcome& outcome) {
     else
         MoveStripTo(position);
     ShowSample(1);
+    if (state_.currentAlbum == gridAlbum) {
+        const int picks = std::max(1, workspace::AlbumPickCount(id, state_.currentAlbum));
+        albums_->SetScroll(picks, picks - std::clamp(gridStart, 0, picks - 1));
+    }
     ShowAlbumPage(id, albums_->ScrollMaximum() - albums_->ScrollPosition(), shown,
                   state_.currentAlbum);
     ShowStatistics();

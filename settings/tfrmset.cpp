@@ -1,5 +1,6 @@
 #include "settings/tfrmset.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "data/errors.h"
 #include "settings/system_settings.h"
@@ -25,25 +27,25 @@ constexpr QSize kWindowSize(470, 730);
 constexpr int kIncludedRole = Qt::UserRole;
 constexpr int kPriceRole = Qt::UserRole + 1;
 
-// "套餐30张 加选15.00元/张", from what was typed; empty without either.
-QString PackageNote(const QString& included, const QString& price) {
-    QStringList parts;
-    if (!included.trimmed().isEmpty())
-        parts << QStringLiteral("套餐") + included.trimmed() + QStringLiteral("张");
-    if (!price.trimmed().isEmpty())
-        parts << QStringLiteral("加选") + price.trimmed() + QStringLiteral("元/张");
-    return parts.join(QLatin1Char(' '));
-}
-
-// Draws each album's package at the right end of its line in the list.
+// Draws each album's package at the right end of its line in the list; the name gives
+// way ("…") where both would not fit.
 class PackageDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
         const QString note =
             PackageNote(index.data(kIncludedRole).toString(), index.data(kPriceRole).toString());
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        const QRect textRoom = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        const int noteWidth =
+            note.isEmpty() ? 0 : option.fontMetrics.horizontalAdvance(note) + kNoteGap + 8;
+        item.text = option.fontMetrics.elidedText(item.text, Qt::ElideRight,
+                                                  std::max(0, textRoom.width() - noteWidth));
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, view);
         if (note.isEmpty()) return;
         painter->save();
         painter->setPen(option.state & QStyle::State_Selected
@@ -53,6 +55,9 @@ class PackageDelegate : public QStyledItemDelegate {
                           note);
         painter->restore();
     }
+
+  private:
+    static constexpr int kNoteGap = 12;  // between the name and the package
 };
 
 QPushButton* MakeButton(const QString& caption, QWidget* parent) {
@@ -66,6 +71,22 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent) {
 }
 
 }  // namespace
+
+QString PackageNote(const QString& included, const QString& price) {
+    // As it would be stored: what would be refused is not repeated, only named.
+    QStringList parts;
+    std::optional<int> count;
+    if (!customers::ParseIncluded(included, &count).isEmpty())
+        parts << QStringLiteral("套餐张数有误");
+    else if (count)
+        parts << QStringLiteral("套餐%1张").arg(*count);
+    std::optional<qint64> fen;
+    if (!customers::ParsePrice(price, &fen).isEmpty())
+        parts << QStringLiteral("加选单价有误");
+    else if (fen)
+        parts << QStringLiteral("加选") + customers::YuanText(*fen) + QStringLiteral("元/张");
+    return parts.join(QLatin1Char(' '));
+}
 
 Tfrmset::Tfrmset(QWidget* mainWindow, workspace::WorkspaceState& state)
     : widgets::StaffWindow(mainWindow, QStringLiteral("系统设置"), kWindowSize), state_(state) {

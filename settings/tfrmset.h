@@ -20,6 +20,11 @@ struct WorkspaceState;
 
 namespace settings {
 
+// What the album list shows beside an album of what was typed for its package, as it would
+// be stored ("套餐30张 加选15.00元/张"); a value that would be refused is named, not repeated.
+// Empty without either.
+QString PackageNote(const QString& included, const QString& price);
+
 class Tfrmset : public widgets::StaffWindow {
     Q_OBJECT
   public:

@@ -44,7 +44,10 @@ QToolButton#PictureButton[accent="true"] { background: #d8a45a; color: #1e1e1e; 
 QToolButton#PictureButton[accent="true"]:hover { background: #e6b774; }
 QComboBox { background: #262726; border: 1px solid #5a5b58; border-radius: 4px; padding: 3px 8px; min-height: 22px; }
 QComboBox:disabled { color: #8c8a84; }
-QComboBox QAbstractItemView { background: #262726; selection-background-color: #d8a45a; selection-color: #1e1e1e; }
+QComboBox { combobox-popup: 0; }
+QComboBox QAbstractItemView { background: #262726; outline: 0; }
+QComboBox QAbstractItemView::item { color: #e6e4de; min-height: 26px; padding: 0 6px; }
+QComboBox QAbstractItemView::item:selected { background: #d8a45a; color: #1e1e1e; }
 QLineEdit { background: #262726; border: 1px solid #5a5b58; border-radius: 4px; padding: 3px 6px; selection-background-color: #d8a45a; }
 QLineEdit:focus { border-color: #d8a45a; }
 QCheckBox { spacing: 6px; }

@@ -96,28 +96,16 @@ std::vector<QRect> PanesOf(QSize area, int count, Grid grid, int gap) {
 
 }  // namespace
 
-std::vector<QRect> ComparePaneRects(QSize area, const std::vector<QSize>& pictures,
-                                    int captionHeight, int border, int gap) {
-    const int count = static_cast<int>(pictures.size());
-    if (count == 0) return {};
+std::vector<QRect> ComparePaneRects(QSize area, int count, int captionHeight, int border, int gap) {
+    if (count <= 0) return {};
     std::vector<QRect> best;
-    double bestArea = -1;
+    int bestSide = -1;
     for (const Grid grid : GridsFor(count)) {
         std::vector<QRect> panes = PanesOf(area, count, grid, gap);
-        const QSize pictureArea(panes.front().width() - 2 * border,
-                                panes.front().height() - captionHeight - 2 * border);
-        double shown = 0;
-        for (const QSize picture : pictures) {
-            // A photo whose size is not known counts as a landscape one.
-            const QSize size = picture.isEmpty() ? QSize(3, 2) : picture;
-            const double scale =
-                std::max(0.0, std::min(double(pictureArea.width()) / size.width(),
-                                       double(pictureArea.height()) / size.height()));
-            shown += scale * size.width() * scale * size.height();
-        }
-        // Only clearly bigger counts: rounding must not flip the panes around.
-        if (shown > bestArea * 1.001) {
-            bestArea = shown;
+        const int side = std::min(panes.front().width() - 2 * border,
+                                  panes.front().height() - captionHeight - 2 * border);
+        if (side > bestSide) {
+            bestSide = side;
             best = std::move(panes);
         }
     }

@@ -44,12 +44,13 @@ class CompareSet {
     int candidate_ = -1;
 };
 
-// The panes for count pictures of the given sizes inside area, all of one size: side by
-// side, one above the other, or (three and four) two across; whichever shows the pictures
-// biggest in the panes' picture areas (a pane less captionHeight and twice border each
-// way). A last row that is not full is centred. Ties keep the order just named.
-std::vector<QRect> ComparePaneRects(QSize area, const std::vector<QSize>& pictures,
-                                    int captionHeight, int border, int gap);
+// The panes for count pictures inside area, all of one size: side by side, one above the
+// other, or (three and four) two across; whichever gives the panes' picture areas (a pane
+// less captionHeight and twice border each way) the biggest square, so that portrait and
+// landscape photos fare alike. The arrangement depends on the count and the area only:
+// replacing a compared photo by one of another shape never moves the panes. A last row
+// that is not full is centred. Ties keep the order just named.
+std::vector<QRect> ComparePaneRects(QSize area, int count, int captionHeight, int border, int gap);
 
 // Where a photo of size original lies inside a pane's picture area: fitted and centred,
 // never enlarged, narrowed by the widescreen correction.

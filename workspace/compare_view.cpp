@@ -8,6 +8,7 @@
 
 #include "data/errors.h"
 #include "images/image_decoder.h"
+#include "widgets/elided_label.h"
 #include "widgets/theme.h"
 #include "workspace/compare_set.h"
 #include "workspace/log.h"
@@ -22,6 +23,12 @@ void Paint(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
+}
+
+void Colour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
 }
 
 QString KeyOf(const ComparePane& pane, const images::DrawOptions& options) {
@@ -85,15 +92,17 @@ CompareView::Pane& CompareView::PaneAt(int index) {
         pane->frame = new QFrame(this);
         pane->frame->setObjectName(QStringLiteral("comparepane") + number);
         pane->frame->setAutoFillBackground(true);
-        pane->caption = new QLabel(pane->frame);
+        // The header stays dark on every pane, so its text reads well; the candidate's
+        // frame around it is in the accent colour.
+        pane->header = new QWidget(pane->frame);
+        pane->header->setObjectName(QStringLiteral("compareheader") + number);
+        pane->header->setAutoFillBackground(true);
+        Paint(pane->header, widgets::colours::kPanel);
+        // A long file name loses its middle, a long album list its end: "…" says so.
+        pane->caption = new widgets::ElidedLabel(pane->frame, Qt::ElideMiddle);
         pane->caption->setObjectName(QStringLiteral("comparecaption") + number);
-        pane->albums = new QLabel(pane->frame);
+        pane->albums = new widgets::ElidedLabel(pane->frame);
         pane->albums->setObjectName(QStringLiteral("comparealbums") + number);
-        for (QLabel* label : {pane->caption, pane->albums}) {
-            label->setTextFormat(Qt::PlainText);
-            label->setStyleSheet(QStringLiteral("color: #e6e4de;"));
-            label->setMinimumWidth(1);
-        }
         pane->picture = new QLabel(pane->frame);
         pane->picture->setObjectName(QStringLiteral("comparepicture") + number);
         pane->picture->setAutoFillBackground(true);
@@ -109,8 +118,9 @@ CompareView::Pane& CompareView::PaneAt(int index) {
         connect(pane->close, &QToolButton::clicked, this,
                 [this, index] { emit closeClicked(index); });
         for (QWidget* part :
-             {static_cast<QWidget*>(pane->frame), static_cast<QWidget*>(pane->caption),
-              static_cast<QWidget*>(pane->albums), static_cast<QWidget*>(pane->picture)})
+             {static_cast<QWidget*>(pane->frame), static_cast<QWidget*>(pane->header),
+              static_cast<QWidget*>(pane->caption), static_cast<QWidget*>(pane->albums),
+              static_cast<QWidget*>(pane->picture)})
             part->installEventFilter(this);
         panes_.push_back(std::move(pane));
     }
@@ -126,7 +136,7 @@ void CompareView::ShowPanes(const std::vector<ComparePane>& panes, int candidate
         pane.caption->setToolTip(panes[i].file);
         pane.albums->setText(panes[i].albums);
         pane.albums->setToolTip(panes[i].albums);
-        // The header alone: the panes are laid out for the pictures' shapes.
+        // The header alone: where the picture will lie in its pane.
         if (i >= paneCount() || shown_[i].file != panes[i].file)
             pane.original = images::ReadImageSize(panes[i].file, look_.orientation);
     }
@@ -176,10 +186,8 @@ bool CompareView::allDrawn() const {
 void CompareView::Layout() {
     if (host_) setGeometry(host_->rect());
     if (shown_.empty()) return;
-    std::vector<QSize> pictures;
-    for (int i = 0; i < paneCount(); ++i) pictures.push_back(panes_[i]->original);
     const std::vector<QRect> rects =
-        ComparePaneRects(size(), pictures, kCaptionHeight, kBorder, kGap);
+        ComparePaneRects(size(), paneCount(), kCaptionHeight, kBorder, kGap);
     for (int i = 0; i < paneCount(); ++i) PlacePane(i, rects[i]);
     for (int i = 0; i < paneCount(); ++i) Draw(i);
 }
@@ -191,12 +199,18 @@ void CompareView::PlacePane(int index, const QRect& rect) {
     pane.frame->setToolTip(candidate ? QStringLiteral("左右方向键更换此样片") : QString());
     pane.frame->setGeometry(rect);
     const int w = rect.width(), h = rect.height();
+    pane.header->setGeometry(kBorder, kBorder, std::max(1, w - 2 * kBorder),
+                             kCaptionHeight - kBorder);
+    const QColor text = candidate ? widgets::colours::kAccent : widgets::colours::kText;
+    Colour(pane.caption, text);
+    Colour(pane.albums, text);
     const int buttonsTop = (kCaptionHeight - 30) / 2;
     pane.close->move(w - kBorder - 32, buttonsTop);
     pane.pick->move(pane.close->x() - 4 - pane.pick->width(), buttonsTop);
     const int textWidth = std::max(1, pane.pick->x() - 8 - kBorder - 6);
-    pane.caption->setGeometry(kBorder + 6, 2, textWidth, kCaptionHeight / 2 - 1);
-    pane.albums->setGeometry(kBorder + 6, kCaptionHeight / 2, textWidth, kCaptionHeight / 2 - 2);
+    const int line = (kCaptionHeight - kBorder - 2) / 2;
+    pane.caption->setGeometry(kBorder + 6, kBorder + 1, textWidth, line);
+    pane.albums->setGeometry(kBorder + 6, kBorder + 1 + line, textWidth, line);
     pane.picture->setGeometry(kBorder, kCaptionHeight, std::max(1, w - 2 * kBorder),
                               std::max(1, h - kCaptionHeight - kBorder));
     Paint(pane.picture, look_.margin);
@@ -285,8 +299,8 @@ bool CompareView::eventFilter(QObject* watched, QEvent* event) {
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (int i = 0; i < paneCount(); ++i) {
             const Pane& pane = *panes_[i];
-            if (watched == pane.frame || watched == pane.caption || watched == pane.albums ||
-                watched == pane.picture) {
+            if (watched == pane.frame || watched == pane.header || watched == pane.caption ||
+                watched == pane.albums || watched == pane.picture) {
                 emit paneClicked(i);
                 return true;
             }

@@ -34,7 +34,7 @@ struct ComparePane {
 class CompareView : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kCaptionHeight = 36;
+    static constexpr int kCaptionHeight = 46;  // two lines of text, the buttons beside them
     static constexpr int kBorder = 3;
     static constexpr int kGap = 6;
 
@@ -78,6 +78,7 @@ class CompareView : public QWidget {
   private:
     struct Pane {
         QFrame* frame = nullptr;
+        QWidget* header = nullptr;  // under the caption, the albums and the buttons
         QLabel* caption = nullptr;
         QLabel* albums = nullptr;
         QLabel* picture = nullptr;

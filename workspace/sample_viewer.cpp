@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
+#include "widgets/elided_label.h"
 #include "widgets/theme.h"
 #include "workspace/workspace_queries.h"
 
@@ -90,15 +91,14 @@ SampleViewer::SampleViewer(QWidget* workspace) : QObject(workspace) {
     auto* infoLayout = new QVBoxLayout(rzbphotoinfo);
     infoLayout->setContentsMargins(10, 4, 10, 4);
     infoLayout->setSpacing(2);
-    lblfilepath = new QLabel(QStringLiteral("文件地址:"), rzbphotoinfo);
+    // What does not fit the box ends in "…"; the whole text is the tooltip. A path loses
+    // its middle, so the file name stays in sight.
+    lblfilepath =
+        new widgets::ElidedLabel(QStringLiteral("文件地址:"), rzbphotoinfo, Qt::ElideMiddle);
     lblfilepath->setObjectName(QStringLiteral("lblfilepath"));
-    lblyrxc = new QLabel(QStringLiteral("已入相册:"), rzbphotoinfo);
+    lblyrxc = new widgets::ElidedLabel(QStringLiteral("已入相册:"), rzbphotoinfo);
     lblyrxc->setObjectName(QStringLiteral("lblyrxc"));
-    for (QLabel* label : {lblfilepath, lblyrxc}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setMinimumWidth(1);
-        infoLayout->addWidget(label);
-    }
+    for (QLabel* label : {lblfilepath, lblyrxc}) infoLayout->addWidget(label);
 
     lblundo = new QLabel(rzbphotoinfo);
     lblundo->setObjectName(QStringLiteral("lblundo"));
@@ -158,6 +158,13 @@ void SampleViewer::ShowPlaceholder(const QString& file) {
 void SampleViewer::FitLargeView() {
     const QRect panel = RzPanel9->contentsRect();
     Showimg->setGeometry(5, 5, std::max(1, panel.width() - 10), std::max(1, panel.height() - 10));
+}
+
+void SampleViewer::NoteStored() {
+    // Setting the text forgets the box's undo steps; the cursor stays where it was.
+    const int cursor = rezzyq->cursorPosition();
+    rezzyq->setText(rezzyq->text());
+    rezzyq->setCursorPosition(cursor);
 }
 
 void SampleViewer::ShowFile(const QString& caption, const QString& hint) {

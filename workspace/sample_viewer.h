@@ -53,9 +53,16 @@ class SampleViewer : public QObject, public PictureScreen {
     void SetUndoEnabled(bool enabled) { btnundo->setEnabled(enabled); }
 
     // The note box; its text is the note as typed (the prompt is only its placeholder).
+    // Its own undo (Ctrl+Z while typing) reaches back to the note as last loaded or saved,
+    // never past it: what it would bring back is no longer the stored note.
     QString Note() const { return rezzyq->text(); }
     void SetNote(const QString& note) { rezzyq->setText(note); }
     void ClearNote() { rezzyq->clear(); }
+    // The box's text is the stored note now: its typing so far can no longer be undone.
+    void NoteStored();
+    // Whether the box has typing of its own to take back.
+    bool NoteUndoAvailable() const { return rezzyq->isUndoAvailable(); }
+    bool IsNoteBox(const QWidget* widget) const { return widget && widget == rezzyq; }
 
     // Auto-browse: autoBrowseStep every 3000 ms while it runs.
     void StartAutoBrowse() { tim6->start(); }

@@ -9,6 +9,7 @@
 
 #include "images/image_decoder.h"
 #include "images/picture_drawing.h"
+#include "widgets/elided_label.h"
 #include "widgets/handler_guard.h"
 #include "widgets/touch_gestures.h"
 #include "workspace/full_screen_host.h"
@@ -37,9 +38,10 @@ TFrmfull::TFrmfull(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     imgfull->setCursor(Qt::SizeAllCursor);
     imgfull->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    labyrxc = new QLabel(this);
-    labyrxc->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    labyrxc->setTextFormat(Qt::PlainText);
+    labyrxc = new widgets::ElidedLabel(this);
+    // On a plate of the bar's colour: white on a light photo would not read.
+    labyrxc->setStyleSheet(QStringLiteral(
+        "color: white; background: rgba(30,31,30,0.92); border-radius: 4px; padding: 0 6px;"));
 
     Panelbtn = new QWidget(this);
     Panelbtn->setObjectName(QStringLiteral("Panelbtn"));
@@ -66,12 +68,12 @@ TFrmfull::TFrmfull(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     labrate->setToolTip(QStringLiteral("当前缩放比例"));
     labrate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labrate->setMinimumWidth(34);
-    auto* percent = new QLabel(QStringLiteral("%"), Panelbtn);
+    percentSign_ = new QLabel(QStringLiteral("%"), Panelbtn);
     SpeedButton1 = new PictureButton(Glyph::Exit, QStringLiteral("退出全屏模式"), Panelbtn, 28,
                                      QColor(232, 120, 100));
     for (QWidget* w : std::initializer_list<QWidget*>{
              SpeedButton8, RCXC, SpeedButton3, SpeedButton2, SpeedButton5, SpeedButton4,
-             SpeedButton6, SpeedButton7, labrate, percent, SpeedButton1})
+             SpeedButton6, SpeedButton7, labrate, percentSign_, SpeedButton1})
         bar->addWidget(w);
     Panelbtn->setFixedSize(std::max(401, Panelbtn->sizeHint().width()), 33);
     // The field that keeps the keyboard away from the album list sits out of sight.
@@ -122,7 +124,7 @@ void TFrmfull::resizeEvent(QResizeEvent*) {
 
 void TFrmfull::PlaceBar() {
     Panelbtn->move((width() - Panelbtn->width()) / 2, height() - Panelbtn->height() - 5);
-    labyrxc->setGeometry(Panelbtn->x(), Panelbtn->y() - 20 - 2, Panelbtn->width(), 20);
+    labyrxc->setGeometry(Panelbtn->x(), Panelbtn->y() - 22 - 2, Panelbtn->width(), 22);
     Panelbtn->raise();
     labyrxc->raise();
 }
@@ -194,6 +196,9 @@ void TFrmfull::SetPictureToolsEnabled(bool on) {
     pictureTools_ = on;
     for (QWidget* tool : {SpeedButton4, SpeedButton5, SpeedButton6, SpeedButton7})
         tool->setEnabled(on);
+    // Over compared samples a zoom percent would be of no picture in sight.
+    labrate->setVisible(on);
+    percentSign_->setVisible(on);
 }
 
 void TFrmfull::SpeedButton4Click(Tool tool) {

@@ -32,8 +32,8 @@ class TFrmfull : public QWidget, public PictureScreen {
 
     QWidget* Panelimg = nullptr;  // grey; its colour fills the margins
     ZoomablePicture* imgfull = nullptr;
-    QLabel* labyrxc = nullptr;                       // albums the sample is in
-    QWidget* Panelbtn = nullptr;                     // the button bar
+    QLabel* labyrxc = nullptr;    // albums the sample is in (the candidate's, over compared ones)
+    QWidget* Panelbtn = nullptr;  // the button bar
     widgets::PictureButton* SpeedButton8 = nullptr;  // pick
     QComboBox* RCXC = nullptr;                       // album choice
     widgets::PictureButton* SpeedButton3 = nullptr;  // previous
@@ -73,7 +73,8 @@ class TFrmfull : public QWidget, public PictureScreen {
     void SpeedButton2Click();
     enum class Tool { RotateClockwise, RotateCounterClockwise, ZoomIn, ZoomOut };
     void SpeedButton4Click(Tool tool);
-    // Zoom and turn off while something else (compared samples) covers the picture.
+    // Zoom and turn off, and the zoom percent out of sight, while something else (compared
+    // samples) covers the picture.
     void SetPictureToolsEnabled(bool on);
     void RCXCChange();
     void SpeedButton8Click();
@@ -101,6 +102,7 @@ class TFrmfull : public QWidget, public PictureScreen {
     std::shared_ptr<std::atomic<quint64>> zoomWanted_ = std::make_shared<std::atomic<quint64>>(0);
     bool zoomPending_ = false;
     bool pictureTools_ = true;
+    QLabel* percentSign_ = nullptr;  // after labrate
 };
 
 }  // namespace workspace

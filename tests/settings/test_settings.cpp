@@ -387,6 +387,41 @@ class TestSettings : public QObject {
         QCOMPARE(Setting("showextraamount"), QString("是"));
     }
 
+    // Beside each album the list shows its package as it would be stored, money in the one
+    // format used everywhere; what would be refused is named, not repeated.
+    void packageNoteInTheList_data() {
+        QTest::addColumn<QString>("included");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("both") << "30"
+                              << "15"
+                              << "套餐30张 加选15.00元/张";
+        QTest::newRow("as typed in other ways") << " 30 "
+                                                << "￥ 88.8"
+                                                << "套餐30张 加选88.80元/张";
+        QTest::newRow("price alone") << ""
+                                     << "0.5"
+                                     << "加选0.50元/张";
+        QTest::newRow("count alone") << "0"
+                                     << ""
+                                     << "套餐0张";
+        QTest::newRow("neither") << ""
+                                 << "  "
+                                 << "";
+        QTest::newRow("refused count") << "三十"
+                                       << "15"
+                                       << "套餐张数有误 加选15.00元/张";
+        QTest::newRow("refused price") << "30"
+                                       << "1.005"
+                                       << "套餐30张 加选单价有误";
+    }
+    void packageNoteInTheList() {
+        QFETCH(QString, included);
+        QFETCH(QString, price);
+        QFETCH(QString, note);
+        QCOMPARE(settings::PackageNote(included, price), note);
+    }
+
     // A bad figure in any album refuses the whole save: that album is highlighted with the
     // refused field focused, and nothing is stored.
     void badPackageRefusesTheSave() {

@@ -1,7 +1,9 @@
 // Pieces the staff windows share: long work that takes no input, the busy notice's
 // lines, the hand-over of print jobs, and readable tooltips.
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +139,33 @@ class TestStaffWidgets : public QObject {
                                            .arg(background.name())
                                            .arg(image.pixelColor(0, 0).name())
                                            .arg(best)));
+    }
+
+    // The open list of a drop-down (the customer drop-down) shows its current item readably.
+    void currentItemOfADropDownIsReadable() {
+        widgets::ApplyTheme(*qApp);
+        QWidget window;
+        window.resize(300, 200);
+        QComboBox box(&window);
+        box.setGeometry(10, 10, 190, 30);
+        box.addItems(
+            {QStringLiteral("演示客户"), QStringLiteral("王女士"), QStringLiteral("李先生")});
+        box.setCurrentIndex(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        box.showPopup();
+        QAbstractItemView* list = box.view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect row = list->visualRect(list->model()->index(1, 0));
+        QVERIFY(!row.isEmpty());
+        const QImage image = list->viewport()->grab(row).toImage();
+        const QColor background = image.pixelColor(image.width() - 3, image.height() / 2);
+        double best = 1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, Contrast(background, image.pixelColor(x, y)));
+        box.hidePopup();
+        QVERIFY2(best >= 4.5, qPrintable(QString("%1: %2").arg(background.name()).arg(best)));
     }
 };
 

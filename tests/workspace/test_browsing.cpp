@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QSemaphore>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -13,12 +15,15 @@
 #include "images/fitting.h"
 #include "images/picture_drawing.h"
 #include "support/runtime_fixture.h"
+#include "support/server_run.h"
 #include "support/workspace_fixture.h"
+#include "widgets/elided_label.h"
 #include "widgets/handler_guard.h"
 #include "workspace/album_panel.h"
 #include "workspace/picture_cache.h"
 #include "workspace/sample_strip.h"
 #include "workspace/sample_viewer.h"
+#include "workspace/statistics_line.h"
 #include "workspace/workspace_queries.h"
 
 using testing_support::LargeView;
@@ -774,6 +779,87 @@ class TestBrowsing : public QObject {
         QCOMPARE(w.Rzcbcustomer->count(), 1);
     }
 
+    // Another station holds rows the switch needs: the lock message, and the workspace stays
+    // wholly on the customer it showed, the drop-down too; once the rows are free, a pick
+    // and the note typed are that customer's.
+    void switchRefusedByALockStaysOnTheCustomer_data() {
+        QTest::addColumn<bool>("noteTyped");  // the switch first stores a typed note
+        // What the other station holds on the server; on the file, a write transaction.
+        QTest::addColumn<QString>("serverLock");
+        QTest::newRow("a typed note, samples held")
+            << true << "lock table photoinfo in exclusive mode";
+        QTest::newRow("the chosen customer's picks held from reading")
+            << false << "lock table xcphoto in access exclusive mode";
+    }
+    void switchRefusedByALockStaysOnTheCustomer() {
+        QFETCH(bool, noteTyped);
+        QFETCH(QString, serverLock);
+        // On the file nothing holds rows from reading.
+        if (!noteTyped && !testing_support::ServerRun()) QSKIP("reads are never held on the file");
+        WorkspaceFixture f;
+        const QString first = f.addCustomer("第一位", 3);
+        const QString second = f.addCustomer("第二位", 4);
+        app::Tfrmps& w = f.workspace();
+        f.choose(first);
+        w.strip()->SetPosition(2);
+        w.ShowSample(1);
+        const qint64 shown = w.State().currentSampleId;
+        QCOMPARE(shown, f.sampleAt(first, 2));
+        auto* note = f.control<QLineEdit>("rezzyq");
+        if (noteTyped) note->setText("加急");
+        // The test need not wait the full 5 s.
+        data::Execute(testing_support::ServerRun() ? "set lock_timeout = '300ms'"
+                                                   : "pragma busy_timeout = 300");
+        {
+            QSqlDatabase other = testing_support::OpenOtherStation(f.database(), "other");
+            QVERIFY(other.isOpen());
+            QSqlQuery held(other);
+            if (testing_support::ServerRun()) {
+                QVERIFY(other.transaction());
+                QVERIFY2(held.exec(serverLock), qPrintable(held.lastError().text()));
+            } else {
+                QVERIFY2(held.exec("begin immediate"), qPrintable(held.lastError().text()));
+            }
+            // Chosen in the opened list: the box shows the name before the workspace hears.
+            const int index = w.Rzcbcustomerid->findText(second);
+            w.Rzcbcustomer->setCurrentIndex(index);
+            emit w.Rzcbcustomer->activated(index);
+
+            QCOMPARE(f.dialogs().Texts("error"),
+                     QStringList{"另一台电脑正在修改同样的数据,请稍后再试."});
+            QCOMPARE(w.Rzcbcustomer->currentText(), QString("第一位"));
+            QCOMPARE(w.Rzcbcustomerid->currentText(), first);
+            QCOMPARE(w.State().customerId, first);
+            QCOMPARE(w.State().currentSampleId, shown);
+            QCOMPARE(w.strip()->SampleIdAt(1), QString::number(shown));
+            QCOMPARE(f.control<QLabel>("lblfilepath")->text(), QString("文件地址:002.jpg"));
+            QCOMPARE(note->text(), QString(noteTyped ? "加急" : ""));
+            QCOMPARE(w.strip()->Maximum(), 3);
+            if (testing_support::ServerRun())
+                QVERIFY(other.rollback());
+            else
+                QVERIFY(held.exec("rollback"));
+            held = QSqlQuery();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        QCOMPARE(w.Label1->text(), workspace::ComposeStatistics(first));
+
+        w.albums()->ActivateAlbum(1);
+        w.SpeedButton1Click();
+        QCOMPARE(
+            data::LookupValue("xcphoto", "count(*)",
+                              "customerid=" + first + " and photoid=" + QString::number(shown)),
+            QString("1"));
+        QCOMPARE(data::LookupValue("xcphoto", "count(*)", "customerid=" + second), QString("0"));
+        if (noteTyped)
+            QCOMPARE(data::LookupValue("photoinfo", "zzyq", "id=" + QString::number(shown)),
+                     QString("加急"));
+        f.choose(second);  // and the switch goes through now
+        QCOMPARE(w.State().customerId, second);
+        QCOMPARE(w.Rzcbcustomer->currentText(), QString("第二位"));
+    }
+
     // On a 1366 x 768 screen all twelve cells fit the strip, and a long statistics line
     // wraps within its place instead of running under the staff buttons.
     void smallScreenShowsTheWholeStripAndLine() {
@@ -805,12 +891,61 @@ class TestBrowsing : public QObject {
         }
         QVERIFY(f.control<QLabel>("diszt", 6)->isVisible());
 
-        QLabel* line = w.Label1;
-        QCOMPARE(line->text(), workspace::ComposeStatistics(id));
+        // The albums the sample is in: what does not fit the box ends in "…".
+        auto* albumsLine = qobject_cast<widgets::ElidedLabel*>(f.control<QLabel>("lblyrxc"));
+        QVERIFY(albumsLine);
+        for (const QString& album : albums) QVERIFY(albumsLine->text().contains(album));
+        QVERIFY(albumsLine->Elided());
+        QVERIFY(albumsLine->ShownText().endsWith(QChar(0x2026)));
+        QVERIFY(albumsLine->fontMetrics().horizontalAdvance(albumsLine->ShownText()) <=
+                albumsLine->contentsRect().width());
+
+        // Staff logged in: the buttons take their place and the amount closes the line; it
+        // wraps between its items, never inside one.
+        data::Execute("update customerxc set tczs=0, jxdj=1500 where customerid=" + id);
+        w.imgdlClick();
+        QVERIFY(w.State().adminLoggedIn);
+        auto* line = static_cast<workspace::StatisticsLine*>(w.Label1);
+        QCOMPARE(line->text(), workspace::ComposeStatistics(id, true));
+        QVERIFY(line->text().contains("加选金额:"));
         QVERIFY(line->wordWrap());
         QVERIFY(line->heightForWidth(line->width()) <= line->height());
         QVERIFY(line->geometry().right() < w.SpeedButton2->geometry().left());
         QVERIFY(line->geometry().bottom() <= line->parentWidget()->height());
+        const QStringList shown = line->ShownLines();
+        QVERIFY(shown.size() > 1);
+        QStringList items;
+        for (const QString& part : shown) items << part.split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(items, line->text().split(' ', Qt::SkipEmptyParts));
+    }
+
+    // The line breaks only between items, its blanks going at a break; an item wider than a
+    // whole line breaks inside.
+    void statisticsLineWraps_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("widest");  // the width: of this text
+        QTest::addColumn<QStringList>("lines");
+        const QString line =
+            "样片总数:120   入选:35    其中精修相册:32/30 加选2张   加选金额:30.00元";
+        QTest::newRow("between items")
+            << line << "其中精修相册:32/30 加选2张"
+            << QStringList{"样片总数:120   入选:35", "其中精修相册:32/30 加选2张",
+                           "加选金额:30.00元"};
+        QTest::newRow("narrower: an album's extras go on")
+            << line << "其中精修相册:32/30"
+            << QStringList{"样片总数:120", "入选:35", "其中精修相册:32/30", "加选2张",
+                           "加选金额:30.00元"};
+        QTest::newRow("all on one line") << line << line << QStringList{line};
+        QTest::newRow("an item wider than a line")
+            << "<--请点击下拉框"
+            << "<--请点击" << QStringList{"<--请点击", "下拉框"};
+    }
+    void statisticsLineWraps() {
+        QFETCH(QString, text);
+        QFETCH(QString, widest);
+        QFETCH(QStringList, lines);
+        const QFontMetrics metrics(QApplication::font());
+        QCOMPARE(workspace::WrapAtBlanks(text, metrics, metrics.horizontalAdvance(widest)), lines);
     }
 
     void statisticsLine() {

@@ -2,10 +2,12 @@
 // from a pane and closing panes.
 
 #include <QtTest>
+#include <cmath>
 
 #include "customers/customer_records.h"
 #include "data/records.h"
 #include "support/workspace_fixture.h"
+#include "widgets/elided_label.h"
 #include "widgets/picture_button.h"
 #include "widgets/theme.h"
 #include "workspace/compare_set.h"
@@ -134,35 +136,27 @@ class TestCompare : public QObject {
         QCOMPARE(set.candidate(), candidate);
     }
 
-    // Equal panes inside the area, arranged so the pictures come out biggest.
+    // Equal panes inside the area, arranged so a square picture comes out biggest: one
+    // arrangement per count and area, whatever the photos' shapes.
     void paneLayout_data() {
         QTest::addColumn<QSize>("area");
         QTest::addColumn<int>("count");
-        QTest::addColumn<QSize>("photo");
         QTest::addColumn<int>("columns");  // panes in the first row
         QTest::addColumn<int>("rows");
-        QTest::newRow("2 landscape, wide view: side by side")
-            << QSize(1600, 700) << 2 << QSize(1200, 800) << 2 << 1;
-        QTest::newRow("2 landscape, tall view: one above the other")
-            << QSize(700, 1000) << 2 << QSize(1200, 800) << 1 << 2;
-        QTest::newRow("3 portrait, wide view: three across")
-            << QSize(1600, 700) << 3 << QSize(800, 1200) << 3 << 1;
-        QTest::newRow("3 landscape, square view: two and one")
-            << QSize(1000, 900) << 3 << QSize(1200, 800) << 2 << 2;
-        QTest::newRow("4 landscape: two by two")
-            << QSize(1600, 900) << 4 << QSize(1200, 800) << 2 << 2;
-        QTest::newRow("4 portrait, very wide view: four across")
-            << QSize(2400, 600) << 4 << QSize(800, 1200) << 4 << 1;
+        QTest::newRow("2, wide view: side by side") << QSize(1600, 700) << 2 << 2 << 1;
+        QTest::newRow("2, tall view: one above the other") << QSize(700, 1000) << 2 << 1 << 2;
+        QTest::newRow("3, wide view: three across") << QSize(1600, 700) << 3 << 3 << 1;
+        QTest::newRow("3, square view: two and one") << QSize(1000, 900) << 3 << 2 << 2;
+        QTest::newRow("4: two by two") << QSize(1600, 900) << 4 << 2 << 2;
+        QTest::newRow("4, very wide view: four across") << QSize(2400, 600) << 4 << 4 << 1;
     }
     void paneLayout() {
         QFETCH(QSize, area);
         QFETCH(int, count);
-        QFETCH(QSize, photo);
         QFETCH(int, columns);
         QFETCH(int, rows);
         const std::vector<QRect> panes = workspace::ComparePaneRects(
-            area, std::vector<QSize>(count, photo), CompareView::kCaptionHeight,
-            CompareView::kBorder, CompareView::kGap);
+            area, count, CompareView::kCaptionHeight, CompareView::kBorder, CompareView::kGap);
         QCOMPARE(int(panes.size()), count);
         QSet<int> tops;
         int inFirstRow = 0;
@@ -180,6 +174,99 @@ class TestCompare : public QObject {
         const QRect last = panes.back();
         if (count % columns)
             QVERIFY(qAbs((last.left() + last.right()) / 2 - area.width() / 2) <= 1);
+    }
+
+    // The panes keep their places while the candidate steps from landscape photos to
+    // portrait ones: the arrangement follows the count, never the photos' shapes.
+    void arrangementStaysWhileThePhotosChange_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("three") << 3;
+        QTest::newRow("four") << 4;
+    }
+    void arrangementStaysWhileThePhotosChange() {
+        QFETCH(int, count);
+        testing_support::RuntimeFixture fixture;
+        QWidget host;
+        host.resize(1000, 700);
+        CompareView view(&host);
+        view.PutInto(&host);
+        auto panes = [&](int width, int height) {
+            std::vector<workspace::ComparePane> shown;
+            for (int i = 0; i < count; ++i) {
+                workspace::ComparePane pane;
+                pane.sampleId = i + 1;
+                pane.displayNumber = i + 1;
+                pane.file = fixture.writePhoto(
+                    QStringLiteral("%1x%2-%3.jpg").arg(width).arg(height).arg(i), width, height);
+                pane.fileName = QFileInfo(pane.file).fileName();
+                shown.push_back(pane);
+            }
+            return shown;
+        };
+        auto rects = [&] {
+            QList<QRect> placed;
+            for (int i = 0; i < view.paneCount(); ++i) placed << view.PaneRect(i);
+            return placed;
+        };
+        view.ShowPanes(panes(1200, 800), 0);
+        const QList<QRect> landscape = rects();
+        view.ShowPanes(panes(800, 1200), 0);
+        QCOMPARE(rects(), landscape);
+        view.Clear();
+    }
+
+    // The candidate is framed in the accent colour, while every pane's header reads well
+    // (contrast of at least 4.5:1); an album list too long for it ends in "…".
+    void headersReadWell() {
+        CompareFixture f;
+        const QStringList albums{"婚纱外景精选相册", "全家福合影纪念册", "儿童成长纪念册",
+                                 "放大摆台水晶版", "精修电子相册"};
+        for (const QString& album : albums) f.pick(f.customer, f.sampleAt(f.customer, 2), album);
+        QFont programFont(QStringLiteral("Noto Sans CJK SC"));  // as the program's theme sets it
+        programFont.setPixelSize(14);
+        f.view()->setFont(programFont);
+        f.compare(1, {2});
+        QCOMPARE(f.panes(), (QStringList{"1", "2*"}));
+        auto luminance = [](QColor c) {
+            auto channel = [](double v) {
+                v /= 255.0;
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) +
+                   0.0722 * channel(c.blue());
+        };
+        auto contrast = [&](QColor a, QColor b) {
+            const double la = luminance(a), lb = luminance(b);
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        for (int pane = 1; pane <= 2; ++pane) {
+            auto* frame = f.control<QFrame>("comparepane", pane);
+            const QImage shot = frame->grab().toImage();
+            for (const char* family : {"comparecaption", "comparealbums"}) {
+                QLabel* label = f.control<QLabel>(family, pane);
+                label->ensurePolished();
+                // A whole line of text, inside the header.
+                QVERIFY(label->height() >= label->fontMetrics().height());
+                QVERIFY(label->geometry().bottom() < f.view()->PictureOf(pane - 1)->y());
+                const QColor text = label->palette().color(label->foregroundRole());
+                const QColor behind = shot.pixelColor(label->geometry().topLeft() + QPoint(1, 1));
+                QVERIFY2(contrast(text, behind) >= 4.5,
+                         qPrintable(QString("%1%2: %3 on %4")
+                                        .arg(family)
+                                        .arg(pane)
+                                        .arg(text.name(), behind.name())));
+            }
+        }
+        // The candidate's frame, beside the header, is the accent colour.
+        const QImage candidate = f.control<QFrame>("comparepane", 2)->grab().toImage();
+        QCOMPARE(candidate.pixelColor(1, 1), widgets::colours::kAccent);
+
+        auto* list = qobject_cast<widgets::ElidedLabel*>(f.control<QLabel>("comparealbums", 2));
+        QVERIFY(list);
+        for (const QString& album : albums) QVERIFY(list->text().contains(album));
+        QVERIFY(list->Elided());
+        QVERIFY(list->ShownText().endsWith(QChar(0x2026)));
+        QVERIFY(list->fontMetrics().horizontalAdvance(list->ShownText()) <= list->width());
     }
 
     // Each pane shows its photo fitted in its picture area, the widescreen correction
@@ -413,8 +500,11 @@ class TestCompare : public QObject {
         QTRY_VERIFY(f.view()->allDrawn());
         QCOMPARE(f.view()->PictureOf(0)->pixmap().toImage().pixelColor(0, 0),
                  viewer.Panelimg->palette().color(QPalette::Window));
-        // Zoom and turn would act on the picture under the panes: they are off.
+        // Zoom and turn would act on the picture under the panes: they are off, the zoom
+        // percent out of sight; the albums line says whose albums it lists.
         QVERIFY(!viewer.SpeedButton6->isEnabled());
+        QVERIFY(!viewer.labrate->isVisibleTo(viewer.Panelbtn));
+        QCOMPARE(viewer.labyrxc->text(), QString("候选样片 4  已入相册:"));
         const int zoom = f.workspace().State().zoomPercent;
         viewer.SpeedButton4Click(workspace::TFrmfull::Tool::ZoomIn);
         QVERIFY(!viewer.zoomPending());
@@ -433,6 +523,8 @@ class TestCompare : public QObject {
         f.workspace().CloseCompare();
         QCOMPARE(enabledTurns(), 2);
         QVERIFY(viewer.SpeedButton6->isEnabled());
+        QVERIFY(viewer.labrate->isVisibleTo(viewer.Panelbtn));
+        QCOMPARE(viewer.labyrxc->text(), QString("已入相册:"));
     }
 };
 

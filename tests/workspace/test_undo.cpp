@@ -429,6 +429,82 @@ class TestUndo : public QObject {
         QCOMPARE(f.control<QLineEdit>("rezzyq")->text(), QString("加急"));
     }
 
+    // After an undo the strip shows the page of the sample brought back, as any step to a
+    // sample does, wherever the strip was paged to meanwhile.
+    void theStripReturnsToTheRestoredSample_data() {
+        QTest::addColumn<QString>("change");  // done on the sample with display number 5
+        QTest::addColumn<int>("pagedTo");     // where the strip was moved to afterwards
+        for (const char* change : {"pick", "note", "removal", "deletion"})
+            for (int pagedTo : {1, 20, 29})
+                QTest::addRow("%s, strip at %d", change, pagedTo) << change << pagedTo;
+    }
+    void theStripReturnsToTheRestoredSample() {
+        QFETCH(QString, change);
+        QFETCH(int, pagedTo);
+        WorkspaceFixture f;
+        app::Tfrmps& w = f.workspace();
+        const QString id = f.addCustomer("翻页", 30);
+        data::Execute("insert into customerxc(customerid,xcmc) values(" + id + ",'精修')");
+        f.choose(id);
+        const int album = w.AlbumCaptions().indexOf("精修");
+        w.albums()->ActivateAlbum(album);
+        const qint64 sample = f.sampleAt(id, 5);
+        w.strip()->SetPosition(5);
+        w.ShowSample(1);
+        if (change == "pick") {
+            w.SpeedButton1Click();
+        } else if (change == "note") {
+            f.control<QLineEdit>("rezzyq")->setText("加急");
+            w.SpeedButton5Click();
+        } else if (change == "removal") {
+            f.pick(id, sample, "精修");
+            w.rpczctypelistChange();
+            QCOMPARE(w.albums()->SampleIdAt(1), QString::number(sample));
+            w.RemovePick(1);
+        } else {
+            w.delphotoClick();
+        }
+        w.strip()->SetPosition(pagedTo);
+        w.ShowSample(1);
+        QVERIFY(w.State().currentSampleId != sample);
+        w.btnundoClick();
+        const QString line = f.control<QLabel>("lblundo")->text();
+        QVERIFY2(line.startsWith("已撤销"), qPrintable(line));
+        QCOMPARE(w.State().currentSampleId, sample);
+        QStringList page;
+        for (int cell = 1; cell <= kStripCells; ++cell) page << w.strip()->SampleIdAt(cell);
+        QVERIFY2(page.contains(QString::number(sample)), qPrintable(page.join(' ')));
+        QCOMPARE(f.currentDisplayNumber(), 5);
+    }
+
+    // The album grid, scrolled down to the picks worked on, stays there after an undo: the
+    // pick taken back comes back into sight where it was.
+    void theAlbumGridStaysAtThePickBroughtBack() {
+        WorkspaceFixture f;
+        app::Tfrmps& w = f.workspace();
+        const QString id = f.addCustomer("相册翻页", 30);
+        data::Execute("insert into customerxc(customerid,xcmc) values(" + id + ",'精修')");
+        for (int n = 1; n <= 25; ++n) f.pick(id, f.sampleAt(id, n), "精修");
+        f.choose(id);
+        w.albums()->ActivateAlbum(w.AlbumCaptions().indexOf("精修"));
+        w.albums()->SetScroll(25, 5);
+        w.zcsbarChange();
+        auto grid = [&] {
+            QStringList cells;
+            for (int cell = 1; cell <= kAlbumCells; ++cell) cells << w.albums()->SampleIdAt(cell);
+            return cells;
+        };
+        const QString removed = QString::number(f.sampleAt(id, 22));
+        QVERIFY(grid().contains(removed));
+        QVERIFY(!grid().contains(QString::number(f.sampleAt(id, 1))));
+        w.RemovePick(grid().indexOf(removed) + 1);
+        QVERIFY(!grid().contains(removed));
+        w.btnundoClick();
+        QCOMPARE(f.control<QLabel>("lblundo")->text(), QString("已撤销：移出 精修"));
+        QVERIFY2(grid().contains(removed), qPrintable(grid().join(' ')));
+        QCOMPARE(w.State().currentSampleId, removed.toLongLong());
+    }
+
     void aNoteTypedAndNotSavedIsTheNewestChange() {
         Workspace f;
         app::Tfrmps& w = f.workspace();
@@ -444,6 +520,65 @@ class TestUndo : public QObject {
                                   "id=" + QString::number(w.State().currentSampleId))
                     .isEmpty());
         QVERIFY(!f.undoEnabled());
+    }
+
+    // Ctrl+Z in the note box takes back typing to the stored note and never past it; with
+    // nothing left to take back there, it is the workspace's undo: the box never shows a
+    // note that the next step would store over the saved one.
+    void ctrlZInTheNoteBoxStopsAtTheStoredNote() {
+        Workspace f;
+        app::Tfrmps& w = f.workspace();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        f.show(1);
+        const QString sample = QString::number(w.State().currentSampleId);
+        auto* box = f.control<QLineEdit>("rezzyq");
+        auto stored = [&] { return data::LookupValue("photoinfo", "zzyq", "id=" + sample); };
+        auto ctrlZ = [&] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); };
+        box->setFocus();
+        QTest::keyClicks(box, "abc");
+        f.show(2);
+        f.show(1);  // stepping away stored it
+        QCOMPARE(box->text(), QString("abc"));
+        box->setFocus();
+        box->end(false);
+        QTest::keyClicks(box, "Q");
+        w.SpeedButton5Click();
+        QCOMPARE(stored(), QString("abcQ"));
+        QTest::keyClicks(box, "r");
+
+        ctrlZ();  // the typing
+        QCOMPARE(box->text(), QString("abcQ"));
+        ctrlZ();  // nothing typed left: the save of abcQ
+        QCOMPARE(f.line(), QString("已撤销：保存备注"));
+        QCOMPARE(stored(), QString("abc"));
+        QCOMPARE(box->text(), QString("abc"));
+        ctrlZ();  // the note stored by the step
+        QCOMPARE(stored(), QString());
+        QCOMPARE(box->text(), QString());
+        QVERIFY(!f.undoEnabled());
+        ctrlZ();
+        QCOMPARE(f.line(), kNothingToUndo);
+        f.show(2);
+        QCOMPARE(stored(), QString());
+
+        // A note typed and saved in one go: Ctrl+Z takes back the save, not only the typing.
+        f.show(1);
+        box->setFocus();
+        QTest::keyClicks(box, "rush");
+        w.SpeedButton5Click();
+        ctrlZ();
+        QCOMPARE(f.line(), QString("已撤销：保存备注"));
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(stored(), QString());
+
+        // In the empty box, Ctrl+Z takes back the workspace's last change.
+        w.SpeedButton1Click();
+        f.show(1);
+        box->setFocus();
+        ctrlZ();
+        QCOMPARE(f.line(), QString("已撤销：入选 精修"));
+        QCOMPARE(data::LookupValue("xcphoto", "count(*)", "customerid=" + f.id), QString("0"));
     }
 
     void switchingCustomerForgetsTheSteps() {
