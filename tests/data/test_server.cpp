@@ -405,8 +405,9 @@ class TestServer : public QObject {
         QCOMPARE(Admin(command).exitCode, 0);
     }
 
-    // The server restarted or the network was cut: reads go on at once, a write that was
-    // under way is reported and not repeated, a transaction fails whole.
+    // The server ended the session (a restart, an administrator): a line it closed while
+    // the station was idle is opened again before the next read or write is sent; inside a
+    // transaction the next statement fails, in the staff's words, and the transaction whole.
     void cutServerLineIsOpenedAgain() {
         RuntimeFixture fixture;
         const auto cut = [&] {
@@ -416,7 +417,7 @@ class TestServer : public QObject {
                 QSqlDatabase db = OpenServerConnection("cutter", fixture.database().server, &error);
                 QVERIFY2(db.isOpen(), qPrintable(error));
                 QSqlQuery query(db);
-                QVERIFY(query.exec("select pg_terminate_backend(" + pid + ")"));
+                QVERIFY(query.exec("select pg_terminate_backend(" + pid + ", 10000)"));
                 query.finish();
                 db.close();
             }
@@ -426,7 +427,6 @@ class TestServer : public QObject {
         QCOMPARE(LookupValue("xclib", "count(*)", "1=1"), QString("3"));
 
         cut();
-        QVERIFY_THROWS_EXCEPTION(DbError, Execute("insert into xclib(xcmc) values('新')"));
         Execute("insert into xclib(xcmc) values('新')");
         QCOMPARE(LookupValue("xclib", "count(*)", "1=1"), QString("4"));
 
@@ -434,7 +434,15 @@ class TestServer : public QObject {
             Transaction transaction;
             AppendRow("xclib", {{"xcmc", "事务中"}});
             cut();
-            QVERIFY_THROWS_EXCEPTION(DbError, AppendRow("xclib", {{"xcmc", "事务中"}}));
+            QString told;
+            try {
+                AppendRow("xclib", {{"xcmc", "事务中"}});
+            } catch (const DbError& error) {
+                told = error.text();
+            }
+            QVERIFY2(told.startsWith("与数据库服务器的连接断开了") &&
+                         told.contains(fixture.file(kSettingFileName)),
+                     qPrintable(told));
         }
         cut();
         {
