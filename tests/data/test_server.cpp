@@ -336,6 +336,53 @@ class TestServer : public QObject {
         QVERIFY(!QFile::exists(fixture.file("backup")));
     }
 
+    // One more station of a studio whose server is in use: one command makes a complete
+    // runtime folder (pictures, pages, the setting) and writes nothing on the server; the
+    // program and the commands work there. init stays refused and points to it.
+    void stationFolderForAServerInUse() {
+        RuntimeFixture fixture;
+        AppendRow("customer", {{"customername", "老客户"}});
+        const QMap<QString, QStringList> before = EverythingOf(fixture.database());
+        QVERIFY(!before.value("customer").isEmpty());
+
+        const QString other = fixture.file("other");
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(QFile::copy(fixture.file(kSettingFileName), other + "/" + kSettingFileName));
+        const AdminResult init = Admin({"init", other});
+        QCOMPARE(init.exitCode, 1);
+        QVERIFY2(init.err.contains("已经建立过") && init.err.contains("verimond-admin station"),
+                 qPrintable(init.err));
+
+        const QString station = fixture.file("第二台/运行");
+        const AdminResult made = Admin({"station", station});
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        for (const QString entry :
+             {"icon", "photo", "help.html", "djclientlogin.htm", "verimond.ini"})
+            QVERIFY2(QFile::exists(station + "/" + entry), qPrintable(entry));
+        QVERIFY(QFileInfo(station + "/icon").isDir() && !QDir(station + "/icon").isEmpty());
+        QCOMPARE(QFile(station + "/verimond.ini").permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QCOMPARE(DatabaseOfFolder(station).server.name, fixture.database().server.name);
+        QCOMPARE(EverythingOf(fixture.database()), before);
+
+        QDir::setCurrent(station);
+        const AdminResult list = Admin({"list"});
+        QDir::setCurrent(fixture.path());
+        QVERIFY2(list.exitCode == 0 && list.out.contains("老客户"), qPrintable(list.err));
+        const AdminResult program = testing_support::StartProgram(station);
+        QVERIFY2(program.exitCode == 0 && program.out.contains("customers: 1"),
+                 qPrintable(program.out + program.err));
+
+        // A server without the program's tables gets no station; nothing is made.
+        EmptyServerDatabase empty(other);
+        const AdminResult refused =
+            Admin({"station", fixture.file("third"), "--setting", other + "/" + kSettingFileName});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("verimond-admin init"), qPrintable(refused.err));
+        QVERIFY(!QFile::exists(fixture.file("third")));
+    }
+
     void emptyServerDatabaseIsReportedAtStart() {
         RuntimeFixture fixture(RuntimeFixture::Database::None);
         EmptyServerDatabase server(fixture.path());
