@@ -71,16 +71,20 @@ class TestDiskFull : public QObject {
         if (!probe.mounted()) QSKIP("no tmpfs can be mounted here");
     }
 
-    // The studio's runtime folder on the full disk, the photos elsewhere: a command that
-    // opens the database then, and the program that had it open before, both say that
-    // the disk is full, and store nothing.
-    void importOnAFullDiskSaysSo_data() {
-        QTest::addColumn<bool>("inProgram");
-        QTest::newRow("a command opening the database") << false;
-        QTest::newRow("the program that had it open") << true;
+    // The studio's runtime folder on the full disk, the photos elsewhere: whatever meets the
+    // full disk says that it is full, naming the folder, and stores nothing. A command
+    // opening the database then finds no room for its log's shared memory; the program that
+    // had it open before finds none for the log itself; a backup and a restore none for
+    // their copies.
+    void fullDiskIsNamed_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("import by a command opening the database") << "command";
+        QTest::newRow("import in the program that had it open") << "program";
+        QTest::newRow("backup") << "backup";
+        QTest::newRow("restore") << "restore";
     }
-    void importOnAFullDiskSaysSo() {
-        QFETCH(bool, inProgram);
+    void fullDiskIsNamed() {
+        QFETCH(QString, what);
         SmallDisk disk;
         QVERIFY(disk.mounted());
         const QString studio = QDir(disk.path()).filePath("studio");
@@ -89,10 +93,18 @@ class TestDiskFull : public QObject {
         for (int i = 0; i < 12; ++i) photos.writePhoto(QString("shoot/%1.jpg").arg(i), 640, 480);
         const QString shoot = photos.file("shoot");
         const QString database = QDir(studio).filePath(kDatabaseFileName);
-        const QString full = DiskFullText(studio);
+        const auto admin = [&](const QStringList& args) {
+            QDir::setCurrent(studio);
+            const testing_support::AdminResult result = testing_support::Admin(args);
+            QDir::setCurrent(photos.path());
+            return result;
+        };
+        // A copy of the database elsewhere to restore from.
+        const QString copy = photos.file("copy.dll");
+        QVERIFY(QFile::copy(database, copy));
 
         QString told;
-        if (inProgram) {
+        if (what == "program") {
             QCOMPARE(OpenConnection(database), OpenResult::Opened);
             const auto close = qScopeGuard([] { CloseConnection(); });
             QCOMPARE(LookupValue("customer", "count(*)", "1=1"), QString("0"));
@@ -105,13 +117,14 @@ class TestDiskFull : public QObject {
             }
         } else {
             disk.Fill();
-            QDir::setCurrent(studio);
-            const testing_support::AdminResult import =
-                testing_support::Admin({"import", "--name", "甲", "--folder", shoot});
-            QDir::setCurrent(photos.path());
-            QCOMPARE(import.exitCode, 1);
-            told = import.err;
+            const testing_support::AdminResult result =
+                what == "command"  ? admin({"import", "--name", "甲", "--folder", shoot})
+                : what == "backup" ? admin({"backup"})
+                                   : admin({"restore", copy});
+            QCOMPARE(result.exitCode, 1);
+            told = result.err;
         }
+        const QString full = DiskFullText(what == "backup" ? studio + "/backup" : studio);
         QVERIFY2(told.contains(full), qPrintable(told));
         QVERIFY2(!told.contains(kNotOurs) && !told.contains("disk is full"), qPrintable(told));
 
