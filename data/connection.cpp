@@ -229,7 +229,8 @@ Outcome Attempt(QSqlDatabase db, const QString& sql) {
     Outcome out;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const ServerWatch watch(db, ServerWatch::Kind::Statement, AnswerBoundMs());
+    const ServerWatch watch(db, ServerWatch::Kind::Statement, AnswerBoundMs(),
+                            Current().limitMs + kAnswerGraceMs);
     if (query.exec(sql)) {
         out.changed = query.numRowsAffected();
         while (query.next()) out.rows.push_back(query.record());

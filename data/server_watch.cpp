@@ -27,6 +27,7 @@ struct ServerWatch::Entry {
     Kind kind = Kind::Statement;
     Clock::time_point start;
     int boundMs = 0;
+    int durationMs = 0;
     bool gaveUp = false;
 };
 
@@ -79,7 +80,7 @@ bool Silent(const ServerWatch::Entry& entry, Clock::time_point now) {
     if (getsockopt(entry.socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
         size < offsetof(tcp_info, tcpi_last_ack_recv)) {
         // A local socket: by the time alone, where the caller surely waits.
-        return entry.kind == ServerWatch::Kind::Statement && watched > entry.boundMs;
+        return entry.kind == ServerWatch::Kind::Statement && watched > entry.durationMs;
     }
     const qint64 sinceReceived = info.tcpi_last_data_recv;
     const qint64 sinceSent = info.tcpi_last_data_sent;
@@ -100,12 +101,15 @@ class Watcher {
     }
 
     void Add(ServerWatch::Entry* entry) {
+        bool idle = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+            idle = entries_.empty();
             entries_.push_back(entry);
         }
-        wake_.notify_all();
+        // Only an idle thread waits without a time; a busy one looks again soon anyway.
+        if (idle) wake_.notify_all();
     }
 
     void Remove(ServerWatch::Entry* entry) {
@@ -166,7 +170,7 @@ class Watcher {
 
 }  // namespace
 
-ServerWatch::ServerWatch(const QSqlDatabase& db, Kind kind, int boundMs) {
+ServerWatch::ServerWatch(const QSqlDatabase& db, Kind kind, int boundMs, int durationMs) {
     if (!db.isOpen()) return;
     const int socket = SocketOf(db);
     if (socket < 0) return;
@@ -175,6 +179,7 @@ ServerWatch::ServerWatch(const QSqlDatabase& db, Kind kind, int boundMs) {
     entry_->kind = kind;
     entry_->start = Clock::now();
     entry_->boundMs = boundMs;
+    entry_->durationMs = std::max(boundMs, durationMs);
     Watcher::Instance().Add(entry_.get());
 }
 

@@ -26,8 +26,10 @@ class ServerWatch {
         Transaction,
     };
     // Watches db's server line until destroyed. Does nothing for the embedded file, a
-    // connection that is not open, or a line whose socket cannot be known.
-    ServerWatch(const QSqlDatabase& db, Kind kind, int boundMs);
+    // connection that is not open, or a line whose socket cannot be known. On a local
+    // socket, whose traffic the kernel does not report, a statement is given up after
+    // durationMs in all (boundMs when not given) instead.
+    ServerWatch(const QSqlDatabase& db, Kind kind, int boundMs, int durationMs = 0);
     ~ServerWatch();
     ServerWatch(const ServerWatch&) = delete;
     ServerWatch& operator=(const ServerWatch&) = delete;
