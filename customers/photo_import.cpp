@@ -255,12 +255,7 @@ std::vector<MadeThumbnail> MakeThumbnails(const std::vector<ThumbnailJob>& jobs,
     return results;
 }
 
-[[noreturn]] void ThrowEngineError(const QSqlQuery& query) {
-    QString text = query.lastError().databaseText().trimmed();
-    if (text.isEmpty()) text = query.lastError().text().trimmed();
-    data::LogFailedStatement(query.lastError().text(), query.lastQuery());
-    throw data::DbError(text.isEmpty() ? QStringLiteral("数据库操作失败") : text);
-}
+[[noreturn]] void ThrowEngineError(const QSqlQuery& query) { data::FailStatement(query); }
 
 }  // namespace
 

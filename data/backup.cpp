@@ -19,6 +19,7 @@
 #include <map>
 
 #include "data/file_names.h"
+#include "data/file_system.h"
 #include "data/log.h"
 #include "data/schema.h"
 
@@ -109,7 +110,9 @@ bool SyncToDisk(const QString& file, QString* error) {
     const int fd = ::open(Native(file).constData(), O_RDONLY | O_CLOEXEC);
     const bool ok = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
-    if (!ok) *error = QStringLiteral("无法写入磁盘: %1").arg(file);
+    if (!ok)
+        *error = IsOutOfSpaceError(errno) ? DiskFullText(file)
+                                          : QStringLiteral("无法写入磁盘: %1").arg(file);
     return ok;
 }
 
@@ -118,8 +121,9 @@ bool CreateEmpty(const QString& file, const DataFileModes& modes, QString* error
     const int fd =
         ::open(Native(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modes.file);
     if (fd < 0) {
-        *error = QStringLiteral("无法建立文件: %1 (%2)")
-                     .arg(file, QString::fromLocal8Bit(strerror(errno)));
+        *error = IsOutOfSpaceError(errno) ? DiskFullText(file)
+                                          : QStringLiteral("无法建立文件: %1 (%2)")
+                                                .arg(file, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     FitDataFileMode(fd, modes);
@@ -396,7 +400,11 @@ bool CopyBytes(const QString& from, int to, QString* error) {
     }
     ::close(in);
     if (ok) ok = ::fsync(to) == 0;
-    if (!ok) *error = QStringLiteral("复制时读写失败: %1").arg(from);
+    if (!ok)
+        *error =
+            IsOutOfSpaceError(errno)
+                ? DiskFullText(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(to)))
+                : QStringLiteral("复制时读写失败: %1").arg(from);
     return ok;
 }
 
@@ -681,7 +689,8 @@ BackupResult MakeBackup(const QString& databasePath, const QDateTime& now,
     if (!CreateEmpty(partial, modes, &error) ||
         !CopyDatabase(databasePath, partial, options, &error)) {
         QFile::remove(partial);
-        result.error = QStringLiteral("备份失败: %1").arg(error);
+        result.error = QStringLiteral("备份失败: %1")
+                           .arg(FolderOutOfSpace(folder) ? DiskFullText(folder) : error);
         return result;
     }
     if (options.beforeCheck) options.beforeCheck(partial);

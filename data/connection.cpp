@@ -17,6 +17,7 @@
 #include "data/log.h"
 #include "data/records.h"
 #include "data/schema.h"
+#include "data/server_watch.h"
 #include "data/sql_dialect.h"
 
 namespace data {
@@ -25,6 +26,18 @@ namespace {
 // How long opening waits for a restore or a compaction that holds the file alone: the swap
 // of files takes moments; a longer hold is reported instead of waited for.
 constexpr int kOpenWaitMs = 10000;
+
+// The server ends a plain statement that runs longer than this (statement_timeout): the
+// program's statements take milliseconds, their write transactions are short, and a wait
+// for another station's lock ends after 5 s anyway.
+constexpr int kStatementLimitMs = 20000;
+// Statements that move much data (LongStatements: staging with pictures and reading it back).
+constexpr int kLongStatementLimitMs = 600000;
+// How much longer than the server's own limit a silent server is waited for before the line
+// is given up: a live server has answered by then, if only to say it ended the statement.
+constexpr int kAnswerGraceMs = 5000;
+// While the server stays away, a new connection is tried at most this often.
+constexpr qint64 kRetryAfterMs = 10000;
 
 // Held while adocnn is open on a file, so a restore knows the database is in use.
 std::unique_ptr<DatabaseUseLock>& UseLock() {
@@ -36,17 +49,42 @@ std::unique_ptr<DatabaseUseLock>& UseLock() {
 struct Opened {
     QString file;  // the embedded file; empty for a server
     bool networkFolder = false;
-    QString detail;        // the server's words, or the setting's problem
-    QString warning;       // data files that others can read
-    int transactions = 0;  // open Transaction guards
+    QString detail;         // the server's words, or the setting's problem
+    bool diskFull = false;  // the last open of a file failed for a full disk
+    QString warning;        // data files that others can read
+    int transactions = 0;   // open Transaction guards
     // When opening a lost server line again last failed: while the server is away, every
     // statement would otherwise wait for the connection timeout anew.
     QElapsedTimer reopenFailed;
+    QString server;                   // the server, as staff read it; empty for a file
+    QString settingFile;              // the verimond.ini that names the server
+    int limitMs = kStatementLimitMs;  // the server's statement_timeout of this session
+    int longWork = 0;                 // open LongStatements scopes
 };
 
 Opened& Current() {
     static Opened opened;
     return opened;
+}
+
+bool IsServerConnection(const QSqlDatabase& db) {
+    return db.isValid() && db.driverName() == DialectOf(Engine::Server).driver;
+}
+
+// How long a statement on adocnn may go without a word from the server. Long transfers
+// (LongStatements) keep the server talking, so the bound stays the plain one: a stopped
+// server is noticed as soon in the middle of long work as anywhere.
+int AnswerBoundMs() { return kStatementLimitMs + kAnswerGraceMs; }
+
+// The server and the setting file that names it, for a message about the line to it.
+QString ServerNote() {
+    if (Current().server.isEmpty()) return QString();
+    if (Current().settingFile.isEmpty()) return QStringLiteral("(%1)").arg(Current().server);
+    return QStringLiteral("(%1,设置文件 %2)").arg(Current().server, Current().settingFile);
+}
+
+QString LostLineText() {
+    return QStringLiteral("与数据库服务器的连接断开了,请检查网络和服务器后再试") + ServerNote();
 }
 
 QString EngineText(const QSqlError& error) {
@@ -55,10 +93,25 @@ QString EngineText(const QSqlError& error) {
     // SQLITE_LOCKED, extended codes included, on the file (its busy timeout).
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
-    const bool fileBusy =
-        numeric && CurrentEngine() == Engine::Embedded && (code == 5 || code == 6);
-    if (error.nativeErrorCode() == QLatin1String("55P03") || fileBusy)
+    const bool embedded = CurrentEngine() == Engine::Embedded;
+    const bool fileBusy = numeric && embedded && (code == 5 || code == 6);
+    const QString state = error.nativeErrorCode();
+    if (state == QLatin1String("55P03") || fileBusy)
         return QStringLiteral("另一台电脑正在修改同样的数据,请稍后再试");
+    if (embedded && !Current().file.isEmpty() && IsDiskFullError(error, Current().file))
+        return DiskFullText(Current().file);
+    if (!embedded) {
+        // query_canceled: the session's statement_timeout ended it.
+        if (state == QLatin1String("57014"))
+            return QStringLiteral("数据库服务器没有在 %1 秒内完成操作,请稍后再试")
+                .arg(Current().limitMs / 1000);
+        if (state == QLatin1String("53100"))  // disk_full
+            return DiskFullTextNamed(Current().server);
+        // connection_exception, and the server shutting down or starting up.
+        if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+            state == QLatin1String("57P02") || state == QLatin1String("57P03"))
+            return LostLineText();
+    }
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
     if (text.isEmpty()) text = QStringLiteral("数据库操作失败");
@@ -66,18 +119,23 @@ QString EngineText(const QSqlError& error) {
 }
 
 // The settings of a server session that the program's statements rely on.
-bool SetUpServerSession(QSqlDatabase& db, QString* error) {
+bool SetUpServerSession(QSqlDatabase& db, QString* error, int limitMs = kStatementLimitMs) {
     QSqlQuery query(db);
     // Text is quoted by doubling single quotes alone; a backslash must mean itself.
     // Thumbnails come back as hex, the shortest text form of bytes.
     // A wait for another station's lock ends after a few seconds: their write transactions
     // last milliseconds (the slow work is done before they begin), so a longer wait means
     // that station is busy with something long, and this one says so instead of hanging.
-    // Statements as such have no bound: a long import or copy is work, not a wait, and a
-    // cut line is noticed by the connection's keepalives.
-    for (const char* statement : {"set standard_conforming_strings = on", "set bytea_output = hex",
-                                  "set client_min_messages = warning", "set lock_timeout = '5s'"}) {
-        if (!query.exec(QString::fromLatin1(statement))) {
+    // A statement ends after statement_timeout; long work raises it (LongStatements).
+    const QStringList statements = {QStringLiteral("set standard_conforming_strings = on"),
+                                    QStringLiteral("set bytea_output = hex"),
+                                    QStringLiteral("set client_min_messages = warning"),
+                                    QStringLiteral("set lock_timeout = '5s'"),
+                                    QStringLiteral("set statement_timeout = %1").arg(limitMs)};
+    // The server is silent while stopped: each step is watched like any statement.
+    const ServerWatch watch(db, ServerWatch::Kind::Transaction, limitMs + kAnswerGraceMs);
+    for (const QString& statement : statements) {
+        if (!query.exec(statement)) {
             *error = EngineText(query.lastError());
             return false;
         }
@@ -93,28 +151,24 @@ bool SetUpServerSession(QSqlDatabase& db, QString* error) {
                        .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
                        .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0')));
     }
-    return true;
+    return !watch.gaveUp();
 }
 
-// After a server restart or a network cut the connection is gone for good (the driver
-// marks it closed); the next statement opens it again. Only outside a transaction, whose
-// statements would be lost with it, and only when a plain probe fails too (a wrong
-// statement is no lost line).
-bool RecoverLostServerConnection() {
-    if (Current().transactions > 0) return false;
-    QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-    if (!db.isValid() || db.driverName() != DialectOf(Engine::Server).driver) return false;
-    if (db.isOpen()) {
-        QSqlQuery probe(db);
-        if (probe.exec(QStringLiteral("select 1"))) return false;
-    }
+void CloseServerLine(QSqlDatabase& db) {
+    ForgetServerLine(db);
     db.close();
-    constexpr qint64 kRetryAfterMs = 10000;
+}
+
+// Opens adocnn's lost server line again. Never inside a transaction, whose statements
+// would be lost with the old line; at most every ten seconds while the server stays away.
+bool ReopenServerLine(QSqlDatabase& db) {
+    if (Current().transactions > 0) return false;
+    CloseServerLine(db);
     if (Current().reopenFailed.isValid() && !Current().reopenFailed.hasExpired(kRetryAfterMs))
         return false;
     QString error;
-    if (!db.open() || !SetUpServerSession(db, &error)) {
-        db.close();
+    if (!db.open() || !SetUpServerSession(db, &error, Current().limitMs)) {
+        CloseServerLine(db);
         Current().reopenFailed.start();
         return false;
     }
@@ -133,13 +187,16 @@ QString LogText(const QSqlError& error) {
     throw DbError(text);
 }
 
-// statement is what was about to run, for the log.
+// statement is what was about to run, for the log. A server line that is gone, or that the
+// server closed while it lay idle (a restart), is opened again first: the statement has not
+// been sent, so it runs on the new line as if nothing had happened.
 QSqlDatabase OpenDatabaseOrThrow(const QString& statement) {
     QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-    if (db.isValid() && !db.isOpen() && !RecoverLostServerConnection() &&
-        db.driverName() == DialectOf(Engine::Server).driver)
-        Fail(QStringLiteral("与数据库服务器的连接断开了,请检查网络和服务器后再试"),
-             QStringLiteral("the server connection is lost"), statement);
+    if (IsServerConnection(db)) {
+        const bool gone = !db.isOpen() || (Current().transactions == 0 && ServerClosedIdleLine(db));
+        if (gone && !ReopenServerLine(db))
+            Fail(LostLineText(), QStringLiteral("the server connection is lost"), statement);
+    }
     if (!db.isValid() || !db.isOpen())
         Fail(QStringLiteral("数据库没有连接"), QStringLiteral("no database connection"), statement);
     return db;
@@ -147,24 +204,78 @@ QSqlDatabase OpenDatabaseOrThrow(const QString& statement) {
 
 enum class Repeat { Safe, Never };
 
-// Runs sql; a statement that failed because the server connection was lost is run again
-// on the reopened connection when that is safe (a read), never when it may have reached
-// the server (a write).
-QSqlQuery Run(const QString& sql, Repeat repeat) {
+// What one run of a statement gave.
+struct Outcome {
+    bool ok = false;
+    Rows rows;
+    int changed = 0;
     QSqlError failure;
-    {
-        QSqlQuery query(OpenDatabaseOrThrow(sql));
-        query.setForwardOnly(true);
-        if (query.exec(sql)) return query;
-        failure = query.lastError();
+    bool lost = false;    // the server line is gone
+    bool gaveUp = false;  // ... because the server stayed silent
+};
+
+// Notes how a failed run ended: whether the server line went with it (the next statement
+// then opens a new one) and, when the server fell silent, that the next try waits a while.
+void Classify(QSqlDatabase& db, const QSqlQuery& query, bool gaveUp, Outcome* out) {
+    out->failure = query.lastError();
+    out->gaveUp = gaveUp;
+    out->lost = gaveUp || ServerLineBroken(db);
+    if (out->gaveUp) Current().reopenFailed.start();
+}
+
+// Runs sql and takes its rows, watched while it waits on a server. Forward only: the
+// server's rows arrive while they are read, so reading them is part of the wait.
+Outcome Attempt(QSqlDatabase db, const QString& sql) {
+    Outcome out;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const ServerWatch watch(db, ServerWatch::Kind::Statement, AnswerBoundMs(),
+                            Current().limitMs + kAnswerGraceMs);
+    if (query.exec(sql)) {
+        out.changed = query.numRowsAffected();
+        while (query.next()) out.rows.push_back(query.record());
+        // A failure may come between the rows.
+        out.ok = !query.lastError().isValid();
+        if (out.ok) return out;
+        out.rows.clear();
     }
-    if (RecoverLostServerConnection() && repeat == Repeat::Safe) {
-        QSqlQuery again(OpenDatabaseOrThrow(sql));
-        again.setForwardOnly(true);
-        if (again.exec(sql)) return again;
-        failure = again.lastError();
+    Classify(db, query, watch.gaveUp(), &out);
+    return out;
+}
+
+[[noreturn]] void FailWith(const Outcome& out, const QString& sql) {
+    const QString text = out.lost ? LostLineText() : EngineText(out.failure);
+    Fail(text,
+         out.gaveUp ? QStringLiteral("no answer from the server: ") + LogText(out.failure)
+                    : LogText(out.failure),
+         sql);
+}
+
+// Runs sql; a statement that failed because the server line was lost is run again on a
+// new line when that is safe (a read outside a transaction), never when it may have
+// reached the server (a write), and never after the server fell silent (it would only wait
+// again).
+Outcome Run(const QString& sql, Repeat repeat) {
+    Outcome out = Attempt(OpenDatabaseOrThrow(sql), sql);
+    if (out.ok) return out;
+    if (out.lost && !out.gaveUp) {
+        QSqlDatabase db = Connection();
+        if (ReopenServerLine(db) && repeat == Repeat::Safe) {
+            Outcome again = Attempt(db, sql);
+            if (again.ok) return again;
+            out = again;
+        }
     }
-    Fail(EngineText(failure), LogText(failure), sql);
+    FailWith(out, sql);
+}
+
+// Sets the server's statement_timeout of adocnn's session; false when it could not.
+bool SetStatementLimit(int limitMs) {
+    QSqlDatabase db = Connection();
+    if (!IsServerConnection(db) || !db.isOpen()) return false;
+    QSqlQuery query(db);
+    const ServerWatch watch(db, ServerWatch::Kind::Statement, AnswerBoundMs());
+    return query.exec(QStringLiteral("set statement_timeout = %1").arg(limitMs));
 }
 
 }  // namespace
@@ -186,6 +297,7 @@ QString OpenFilesWarning(const QStringList& files, const QString& databasePath) 
 OpenResult OpenConnection(const QString& filePath) {
     CloseConnection();
     Current().detail.clear();
+    Current().diskFull = false;
     Current().warning.clear();
     QFileInfo info(filePath);
     const QString path = info.absoluteFilePath();
@@ -200,6 +312,7 @@ OpenResult OpenConnection(const QString& filePath) {
     if (!problem.isEmpty()) {
         UseLock().reset();
         Current().detail = problem;
+        Current().diskFull = FolderOutOfSpace(path);
         return OpenResult::Failed;
     }
     // A folder where no lock file can be made (read-only media) is used without one.
@@ -226,6 +339,7 @@ OpenResult OpenConnection(const QString& filePath) {
         case FileMark::Damaged:
             return refuse(OpenResult::Damaged);
         case FileMark::Unreadable:
+            Current().diskFull = FolderOutOfSpace(path);
             return refuse(OpenResult::Failed);
     }
     // Ours: kept from other accounts before SQLite opens it and makes its logs with its mode.
@@ -237,10 +351,15 @@ OpenResult OpenConnection(const QString& filePath) {
             QSqlDatabase::addDatabase(DialectOf(Engine::Embedded).driver, kConnectionName);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        QSqlError failure;
         if (!db.open()) {
             result = OpenResult::Failed;
+            failure = db.lastError();
         } else {
-            result = CheckSchemaMark(db) ? OpenResult::Opened : OpenResult::NotOurs;
+            // A mark that cannot be read (a full disk leaves no room for the shared memory
+            // of the log) says nothing about whose file it is.
+            if (!CheckSchemaMark(db, &failure))
+                result = failure.isValid() ? OpenResult::Failed : OpenResult::NotOurs;
             const bool network =
                 result == OpenResult::Opened && IsOnNetworkFileSystem(info.absolutePath());
             if (result == OpenResult::Opened && !PrepareOpenedDatabase(db, network))
@@ -252,6 +371,10 @@ OpenResult OpenConnection(const QString& filePath) {
                 Current().warning = OpenFilesWarning(FitDataFiles(path), path);
             }
         }
+        if (result == OpenResult::Failed) {
+            Current().diskFull =
+                failure.isValid() ? IsDiskFullError(failure, path) : FolderOutOfSpace(path);
+        }
         if (result != OpenResult::Opened) {
             db.close();
             UseLock().reset();
@@ -259,6 +382,16 @@ OpenResult OpenConnection(const QString& filePath) {
     }
     if (result != OpenResult::Opened) QSqlDatabase::removeDatabase(kConnectionName);
     return result;
+}
+
+bool IsDiskFullError(const QSqlError& error, const QString& databaseFile) {
+    if (!error.isValid()) return false;
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    if (numeric && code == 13) return true;  // SQLITE_FULL
+    // SQLITE_IOERR and SQLITE_CANTOPEN: the shared memory or a log that could not grow.
+    const bool io = !numeric || code == 10 || code == 14;
+    return io && FolderOutOfSpace(databaseFile);
 }
 
 QString OpenFailureReason(OpenResult result, const QString& filePath) {
@@ -279,9 +412,11 @@ QString OpenFailureReason(OpenResult result, const QString& filePath) {
         case OpenResult::Busy:
             return QStringLiteral("数据库文件正在恢复备份或整理(被独占使用),请稍后再试: %1")
                 .arg(filePath);
+        case OpenResult::Failed:
+            if (Current().diskFull) return DiskFullText(filePath);
+            break;
         case OpenResult::Empty:
         case OpenResult::BadSetting:
-        case OpenResult::Failed:
             break;
     }
     const QString detail = Current().detail.trimmed();
@@ -303,7 +438,8 @@ QSqlDatabase OpenServerConnection(const QString& name, const ServerAddress& serv
     db.setPassword(server.password);
     // A server that does not answer is reported after a few seconds, not after minutes, and
     // a line cut while a statement waits is given up after ten seconds rather than the
-    // quarter of an hour TCP would wait by itself.
+    // quarter of an hour TCP would wait by itself. Neither notices a server whose kernel
+    // still answers while the server itself is stopped: ServerWatch does.
     db.setConnectOptions(QStringLiteral(
         "connect_timeout=5;application_name=verimond;keepalives_idle=10;keepalives_interval=5;"
         "keepalives_count=3;tcp_user_timeout=10000"));
@@ -318,6 +454,7 @@ QSqlDatabase OpenServerConnection(const QString& name, const ServerAddress& serv
 OpenResult OpenDatabase(const DatabaseTarget& target) {
     CloseConnection();
     Current().detail.clear();
+    Current().diskFull = false;
     if (!target.problem.isEmpty()) {
         Current().detail = target.problem;
         return OpenResult::BadSetting;
@@ -329,6 +466,7 @@ OpenResult OpenDatabase(const DatabaseTarget& target) {
     {
         QSqlDatabase db = OpenServerConnection(kConnectionName, target.server, &error);
         if (db.isOpen()) {
+            const ServerWatch watch(db, ServerWatch::Kind::Transaction, AnswerBoundMs());
             // Read from the catalogue only: a database that is not ours is never written.
             int version = 0;
             switch (InspectServerDatabase(db, &version, &error)) {
@@ -351,12 +489,19 @@ OpenResult OpenDatabase(const DatabaseTarget& target) {
             if (result == OpenResult::Opened && version < kSchemaVersion &&
                 !UpgradeServerSchema(db, &error))
                 result = OpenResult::Failed;
-            if (result != OpenResult::Opened) db.close();
+            if (watch.gaveUp()) {
+                result = OpenResult::Failed;
+                error = QStringLiteral("数据库服务器没有响应");
+            }
+            if (result != OpenResult::Opened) CloseServerLine(db);
         }
     }
     if (result != OpenResult::Opened) {
         QSqlDatabase::removeDatabase(kConnectionName);
         Current().detail = error;
+    } else {
+        Current().server = DescribeTarget(target);
+        Current().settingFile = QDir::toNativeSeparators(target.settingFile);
     }
     return result;
 }
@@ -382,15 +527,20 @@ QString OpenFailureReason(OpenResult result, const DatabaseTarget& target) {
             break;
     }
     const QString detail = Current().detail.trimmed();
-    return QStringLiteral("无法连接%1%2")
-        .arg(server, detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail));
+    // The staff look for the server in the setting file; it is named with the failure.
+    const QString setting =
+        target.settingFile.isEmpty()
+            ? QString()
+            : QStringLiteral("\n设置文件: %1").arg(QDir::toNativeSeparators(target.settingFile));
+    return QStringLiteral("无法连接%1%2%3")
+        .arg(server, detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail), setting);
 }
 
 void CloseConnection() {
     if (!QSqlDatabase::contains(kConnectionName)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(kConnectionName, false);
-        if (db.isOpen()) db.close();
+        if (db.isOpen()) CloseServerLine(db);
     }
     QSqlDatabase::removeDatabase(kConnectionName);
     UseLock().reset();
@@ -399,6 +549,10 @@ void CloseConnection() {
     Current().warning.clear();
     Current().transactions = 0;
     Current().reopenFailed.invalidate();
+    Current().server.clear();
+    Current().settingFile.clear();
+    Current().limitMs = kStatementLimitMs;
+    Current().longWork = 0;
 }
 
 bool IsConnected() {
@@ -423,23 +577,13 @@ qint64 ConnectedDatabaseBytes() {
     return rows.empty() ? 0 : rows.front().value(0).toLongLong();
 }
 
-Rows QueryRows(const QString& sql) {
-    QSqlQuery query = Run(sql, Repeat::Safe);
-    Rows rows;
-    while (query.next()) rows.push_back(query.record());
-    return rows;
-}
+Rows QueryRows(const QString& sql) { return Run(sql, Repeat::Safe).rows; }
 
 void Execute(const QString& sql) { Run(sql, Repeat::Never); }
 
-int ExecuteCount(const QString& sql) { return Run(sql, Repeat::Never).numRowsAffected(); }
+int ExecuteCount(const QString& sql) { return Run(sql, Repeat::Never).changed; }
 
-Rows ExecuteReturning(const QString& sql) {
-    QSqlQuery query = Run(sql, Repeat::Never);
-    Rows rows;
-    while (query.next()) rows.push_back(query.record());
-    return rows;
-}
+Rows ExecuteReturning(const QString& sql) { return Run(sql, Repeat::Never).rows; }
 
 qint64 AppendRow(const QString& table, const ColumnValues& values) {
     QStringList names;
@@ -454,24 +598,24 @@ qint64 AppendRow(const QString& table, const ColumnValues& values) {
     const bool server = CurrentEngine() == Engine::Server;
     const QString key = GeneratedKeyOf(table);
     if (server && !key.isEmpty()) sql += QStringLiteral(" returning ") + key;
-    QSqlError failure;
-    bool prepared = false;
+    QSqlDatabase db = OpenDatabaseOrThrow(sql);
+    Outcome out;
     {
-        QSqlQuery query(OpenDatabaseOrThrow(sql));
-        prepared = query.prepare(sql);
-        if (prepared) {
+        QSqlQuery query(db);
+        const ServerWatch watch(db, ServerWatch::Kind::Statement, AnswerBoundMs());
+        if (query.prepare(sql)) {
             for (const auto& pair : values) query.addBindValue(pair.second);
             if (query.exec()) {
                 if (!server) return query.lastInsertId().toLongLong();
-                return !key.isEmpty() && query.next() ? query.value(0).toLongLong() : 0;
+                if (key.isEmpty()) return 0;
+                if (query.next()) return query.value(0).toLongLong();
             }
         }
-        failure = query.lastError();
+        Classify(db, query, watch.gaveUp(), &out);
     }
-    // A lost server line is opened again for the next statement; the row is not written
-    // twice, since the insert may have reached the server before the line went.
-    RecoverLostServerConnection();
-    Fail(EngineText(failure), LogText(failure), sql);
+    // The row is never written twice: the insert may have reached the server before the
+    // line went. The next statement opens a new line.
+    FailWith(out, sql);
 }
 
 void LockTableForWriting(const QString& table) {
@@ -487,38 +631,86 @@ QString TextOf(const QSqlRecord& row, const QString& column) {
     return value.toString();
 }
 
+QString LostServerLineText() { return LostLineText(); }
+
+void FailStatement(const QSqlQuery& query) {
+    Outcome out;
+    QSqlDatabase db = Connection();
+    Classify(db, query, false, &out);
+    FailWith(out, query.lastQuery());
+}
+
 Transaction::Transaction() {
     const QString begin = QStringLiteral("begin");
     QSqlDatabase db = OpenDatabaseOrThrow(begin);
-    if (!db.transaction()) {
-        const QSqlError failure = db.lastError();
-        // Nothing has happened yet, so beginning again on a reopened line is safe.
-        if (!RecoverLostServerConnection() || !db.transaction())
-            Fail(EngineText(failure), LogText(failure), begin);
+    const auto tryBegin = [&db](Outcome* out) {
+        const ServerWatch watch(db, ServerWatch::Kind::Statement, AnswerBoundMs());
+        if (db.transaction()) return true;
+        out->failure = db.lastError();
+        out->gaveUp = watch.gaveUp();
+        out->lost = out->gaveUp || ServerLineBroken(db);
+        if (out->gaveUp) Current().reopenFailed.start();
+        return false;
+    };
+    Outcome out;
+    if (!tryBegin(&out)) {
+        // Nothing has happened yet, so beginning again on a new line is safe.
+        const bool again = out.lost && !out.gaveUp && ReopenServerLine(db) && tryBegin(&out);
+        if (!again) FailWith(out, begin);
     }
     open_ = true;
     ++Current().transactions;
+    // Statements inside may be run by others than this layer; a silent server ends them too.
+    watch_ = std::make_unique<ServerWatch>(db, ServerWatch::Kind::Transaction, AnswerBoundMs());
 }
 
 Transaction::~Transaction() {
     if (!open_) return;
+    watch_.reset();
     QSqlDatabase db = Connection();
     // A cut server line has taken the transaction with it.
-    if (db.isOpen() && !db.rollback())
-        LogFailedStatement(LogText(db.lastError()), QStringLiteral("rollback"));
+    if (db.isOpen()) {
+        const ServerWatch watch(db, ServerWatch::Kind::Statement, AnswerBoundMs());
+        if (!db.rollback()) LogFailedStatement(LogText(db.lastError()), QStringLiteral("rollback"));
+    }
     --Current().transactions;
 }
 
 void Transaction::commit() {
     const QString commit = QStringLiteral("commit");
+    watch_.reset();
     QSqlDatabase db = OpenDatabaseOrThrow(commit);
     open_ = false;
     --Current().transactions;
-    if (!db.commit()) {
-        const QSqlError failure = db.lastError();
-        db.rollback();
-        Fail(EngineText(failure), LogText(failure), commit);
+    Outcome out;
+    {
+        const ServerWatch watch(db, ServerWatch::Kind::Statement, AnswerBoundMs());
+        if (db.commit()) return;
+        out.failure = db.lastError();
+        out.gaveUp = watch.gaveUp();
+        out.lost = out.gaveUp || ServerLineBroken(db);
     }
+    if (out.gaveUp) Current().reopenFailed.start();
+    if (db.isOpen()) db.rollback();
+    FailWith(out, commit);
+}
+
+LongStatements::LongStatements() {
+    if (CurrentEngine() != Engine::Server || !IsConnected()) return;
+    active_ = true;
+    if (Current().longWork++ > 0) return;
+    Current().limitMs = kLongStatementLimitMs;
+    // A server that cannot be told ends a long transfer early; the work fails and can be
+    // done again.
+    SetStatementLimit(kLongStatementLimitMs);
+}
+
+LongStatements::~LongStatements() {
+    if (!active_ || Current().longWork <= 0 || --Current().longWork > 0) return;
+    // Inside a transaction that failed the setting cannot be changed; the rollback then
+    // puts back the plain limit anyway.
+    SetStatementLimit(kStatementLimitMs);
+    Current().limitMs = kStatementLimitMs;
 }
 
 }  // namespace data

@@ -3,15 +3,20 @@
 // Reads fetch every row at once and hold nothing open afterwards.
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "data/database_setting.h"
 
 namespace data {
+
+class ServerWatch;
 
 inline constexpr char kConnectionName[] = "adocnn";
 inline constexpr char kDatabaseFileName[] = "function.dll";
@@ -37,9 +42,18 @@ OpenResult OpenConnection(const QString& filePath);
 void CloseConnection();
 // Why a file was refused, for staff: one line naming the file.
 QString OpenFailureReason(OpenResult result, const QString& filePath);
+// Whether an SQLite failure on the database file at databaseFile came from a full disk:
+// SQLITE_FULL, or an I/O failure while the file's disk has no room left.
+bool IsDiskFullError(const QSqlError& error, const QString& databaseFile);
 
 // Opens adocnn on the database a runtime folder names: its function.dll, or the server
 // of its verimond.ini. A server database is used only when it carries our mark.
+//
+// On a server every statement is bounded: the session's statement_timeout ends a slow one
+// (LongStatements raises it for long work), and a server that says nothing at all (stopped,
+// frozen) is given up a few seconds after that (ServerWatch). A lost line fails with a
+// message that names the server and its verimond.ini; the next statement opens a new line,
+// and one that finds its idle line closed by the server (a restart) opens a new one first.
 OpenResult OpenDatabase(const DatabaseTarget& target);
 // Why the database was refused, for staff: one line naming the file or the server (with
 // the server's own words when it refused the connection).
@@ -80,6 +94,14 @@ Rows ExecuteReturning(const QString& sql);
 // and returns its new key. Values are bound, blobs included.
 qint64 AppendRow(const QString& table, const ColumnValues& values);
 
+// What the staff are told when the line to the server is lost or the server fell silent,
+// naming adocnn's server and its verimond.ini when it is open on one.
+QString LostServerLineText();
+
+// For a statement run on Connection() by hand that failed: logs it and throws DbError with
+// the words the staff are shown (a lost server line, a full disk, another station's lock).
+[[noreturn]] void FailStatement(const QSqlQuery& query);
+
 // Inside a transaction: keeps other stations from writing table until the transaction
 // ends, while they may still read it. The file's write transaction does so by itself.
 void LockTableForWriting(const QString& table);
@@ -98,6 +120,22 @@ class Transaction {
 
   private:
     bool open_ = false;
+    std::unique_ptr<ServerWatch> watch_;
+};
+
+// Statements that move much data on a server (staging with pictures and reading it back):
+// while one is open, the server lets adocnn's statements run for minutes instead of seconds
+// before it ends them. A server that falls silent is given up as soon as ever. Nothing on
+// the embedded file.
+class LongStatements {
+  public:
+    LongStatements();
+    ~LongStatements();
+    LongStatements(const LongStatements&) = delete;
+    LongStatements& operator=(const LongStatements&) = delete;
+
+  private:
+    bool active_ = false;
 };
 
 }  // namespace data

@@ -1,11 +1,14 @@
 #include "data/file_system.h"
 
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cerrno>
 
 namespace data {
 namespace {
@@ -128,6 +131,37 @@ bool IsOnNetworkFileSystem(const QString& path) {
 
 void SetNetworkFolderProbeForTesting(std::function<bool(const QString&)> probe) {
     Probe() = std::move(probe);
+}
+
+namespace {
+
+// The folder a path names: itself when it is one, else the folder it is in.
+QString FolderOf(const QString& path) {
+    const QFileInfo info(path);
+    return QDir::toNativeSeparators(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+}
+
+}  // namespace
+
+QString DiskFullText(const QString& path) { return DiskFullTextNamed(FolderOf(path)); }
+
+QString DiskFullTextNamed(const QString& place) {
+    return QStringLiteral("磁盘已满: %1 所在的磁盘没有剩余空间").arg(place);
+}
+
+bool IsOutOfSpaceError(int error) { return error == ENOSPC || error == EDQUOT; }
+
+bool FolderOutOfSpace(const QString& path) {
+    struct statvfs fs {};
+    const QString folder = QFileInfo(path).isDir() ? path : QFileInfo(path).absolutePath();
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0) return false;
+    // Less than a megabyte is less than SQLite's journal and shared memory need to grow;
+    // root may still write into the blocks kept back for it.
+    constexpr unsigned long long kLittle = 1024 * 1024;
+    const unsigned long long blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    const bool noSpace = blocks * fs.f_frsize < kLittle;
+    const bool noEntries = fs.f_files > 0 && (::geteuid() == 0 ? fs.f_ffree : fs.f_favail) == 0;
+    return noSpace || noEntries;
 }
 
 }  // namespace data

@@ -24,4 +24,16 @@ bool IsOnNetworkFileSystem(const QString& path);
 // Tests replace the probe; an empty function puts the real one back.
 void SetNetworkFolderProbeForTesting(std::function<bool(const QString&)> probe);
 
+// What the staff are told whenever a disk has no room left, in one wording everywhere:
+// the folder (the one of a file given) whose disk to free.
+QString DiskFullText(const QString& path);
+// The same words for a place that is no folder here (a database server).
+QString DiskFullTextNamed(const QString& place);
+// Whether an errno value means that no room is left: ENOSPC, or EDQUOT (the account's quota).
+bool IsOutOfSpaceError(int error);
+// Whether the file system that holds path has next to no room left for this account (space
+// or file entries), as after a write that failed for it. Only a hint for a failure whose
+// own words do not say (SQLite's shared memory reports a full disk as an I/O error).
+bool FolderOutOfSpace(const QString& path);
+
 }  // namespace data

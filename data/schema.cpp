@@ -18,6 +18,7 @@
 #include "data/connection.h"
 #include "data/file_names.h"
 #include "data/file_system.h"
+#include "data/server_watch.h"
 #include "data/sql_dialect.h"
 
 namespace data {
@@ -25,6 +26,8 @@ namespace {
 
 // As long as an opener waits for another connection's lock (the connection's busy timeout).
 constexpr int kSwitchWaitMs = 5000;
+// The session's statement_timeout and a few seconds beyond (see connection.cpp).
+constexpr int kCreateAnswerMs = 25000;
 
 // The tables are written once; the column types come from the engine's dialect.
 const char* const kTables[] = {
@@ -95,9 +98,10 @@ const char* const kDefaultRows[] = {
     "insert into xclib(xcmc) values('电子相册')",
 };
 
-int PragmaValue(QSqlDatabase& db, const char* pragma, bool* ok) {
+int PragmaValue(QSqlDatabase& db, const char* pragma, bool* ok, QSqlError* failure = nullptr) {
     QSqlQuery query(db);
     *ok = query.exec(QStringLiteral("pragma %1").arg(QLatin1String(pragma))) && query.next();
+    if (!*ok && failure) *failure = query.lastError();
     return *ok ? query.value(0).toInt() : 0;
 }
 
@@ -311,6 +315,8 @@ bool CreateDatabase(const DatabaseTarget& target, QString* error) {
     {
         QSqlDatabase db = OpenServerConnection(name, target.server, error);
         if (db.isOpen()) {
+            // A server that falls silent is given up like for any statement of the session.
+            const ServerWatch watch(db, ServerWatch::Kind::Transaction, kCreateAnswerMs);
             // All or nothing: the server makes tables inside a transaction too.
             ok = db.transaction();
             if (!ok) *error = db.lastError().text();
@@ -319,7 +325,9 @@ bool CreateDatabase(const DatabaseTarget& target, QString* error) {
                 ok = db.commit();
                 if (!ok) *error = db.lastError().text();
             }
-            if (!ok) db.rollback();
+            if (!ok && (watch.gaveUp() || ServerLineBroken(db))) *error = LostServerLineText();
+            if (!ok && db.isOpen()) db.rollback();
+            ForgetServerLine(db);
             db.close();
         }
     }
@@ -508,11 +516,11 @@ FileMark ReadFileMark(const QString& filePath) {
     return mark;
 }
 
-bool CheckSchemaMark(QSqlDatabase& db) {
+bool CheckSchemaMark(QSqlDatabase& db, QSqlError* failure) {
     bool ok = false;
-    const int appId = PragmaValue(db, "application_id", &ok);
+    const int appId = PragmaValue(db, "application_id", &ok, failure);
     if (!ok || appId != kApplicationId) return false;
-    const int version = PragmaValue(db, "user_version", &ok);
+    const int version = PragmaValue(db, "user_version", &ok, failure);
     return ok && version >= 1 && version <= kSchemaVersion;
 }
 

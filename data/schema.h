@@ -3,6 +3,7 @@
 // (application_id and user_version) by which the program knows a file as its own.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +32,10 @@ enum class FileMark {
 // version (which may still sit in its -wal).
 FileMark ReadFileMark(const QString& filePath);
 
-// True when an opened file carries our mark and a schema version this release reads.
-bool CheckSchemaMark(QSqlDatabase& db);
+// True when an opened file carries our mark and a schema version this release reads. When
+// the mark could not be read at all, *failure (when given) gets why; a file that was read
+// and is not ours leaves it empty.
+bool CheckSchemaMark(QSqlDatabase& db, QSqlError* failure = nullptr);
 // Settings for an opened file of ours: WAL journal (the rollback journal on a network
 // folder), upgrades of older versions.
 bool PrepareOpenedDatabase(QSqlDatabase& db, bool onNetworkFolder = false);

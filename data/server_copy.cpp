@@ -12,6 +12,7 @@
 #include "data/connection.h"
 #include "data/database_lock.h"
 #include "data/schema.h"
+#include "data/server_watch.h"
 
 namespace data {
 namespace {
@@ -36,6 +37,7 @@ const TableColumns kCopied[] = {
 };
 
 constexpr int kProgressEvery = 1000;
+constexpr int kCopyStatementLimitMs = 600000;
 
 QString ErrorText(const QSqlError& error) {
     const QString text = error.databaseText().trimmed();
@@ -199,6 +201,12 @@ CopyResult CopyWith(QSqlDatabase& source, QSqlDatabase& target, const CopyProgre
         result.error = ErrorText(target.lastError());
         return result;
     }
+    // Copying a studio is long work: statements may take minutes, and a server that falls
+    // silent is given up after that much too.
+    QSqlQuery limit(target);
+    limit.exec(QStringLiteral("set local statement_timeout = %1").arg(kCopyStatementLimitMs));
+    limit.finish();
+    const ServerWatch watch(target, ServerWatch::Kind::Transaction, kCopyStatementLimitMs + 5000);
     Copier copier(source, target, progress);
     bool ok = CreateServerSchema(target, false, &result.error);
     for (const TableColumns& table : kCopied) {
@@ -239,7 +247,8 @@ CopyResult CopyWith(QSqlDatabase& source, QSqlDatabase& target, const CopyProgre
         result.error = ErrorText(target.lastError());
         ok = false;
     }
-    if (!ok) target.rollback();
+    if (!ok && (watch.gaveUp() || ServerLineBroken(target))) result.error = LostServerLineText();
+    if (!ok && target.isOpen()) target.rollback();
     snapshot.exec(QStringLiteral("rollback"));
     result.ok = ok;
     return result;

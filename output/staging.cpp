@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QtConcurrent>
 #include <map>
+#include <optional>
 
 #include "data/connection.h"
 #include "data/errors.h"
@@ -106,6 +107,8 @@ namespace {
 // must neither empty it between the writing and the reading nor add its rows to these.
 int Stage(const OutputCustomer& customer, PathForm form, StagedPictures pictures,
           const StagingProgress& progress, const std::function<void()>& readBack) {
+    // The pictures go to the server and come back in one statement each way.
+    const data::LongStatements longWork;
     const QString id = QString::number(data::StrToInt(customer.customerId));
     data::Execute(QStringLiteral("delete from  print"));
     const QString picksOfCustomer = QStringLiteral(" from V_xcphotoall where customerid=") + id +
@@ -197,10 +200,7 @@ int Stage(const OutputCustomer& customer, PathForm form, StagedPictures pictures
     data::LockTableForWriting(QStringLiteral("print"));
     data::Execute(QStringLiteral("delete from  print"));
     QSqlQuery insert(data::Connection());
-    const auto fail = [&insert] {
-        data::LogFailedStatement(insert.lastError().text(), insert.lastQuery());
-        throw data::DbError(insert.lastError().text());
-    };
+    const auto fail = [&insert] { data::FailStatement(insert); };
     if (!insert.prepare(QStringLiteral("insert into print(photo, xcmc, filepath, customerid, zzyq) "
                                        "values(?, ?, ?, ?, ?)")))
         fail();
@@ -236,6 +236,8 @@ std::vector<StagedRow> StageAndReadSelection(const OutputCustomer& customer, Pat
 }
 
 std::vector<StagedRow> ReadStagedRows(bool withPictures) {
+    std::optional<data::LongStatements> longWork;
+    if (withPictures) longWork.emplace();
     const data::Rows rows = data::QueryRows(
         withPictures
             ? QStringLiteral("select * from print order by id")

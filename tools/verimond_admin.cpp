@@ -24,6 +24,7 @@ const std::vector<Command>& Commands() {
         {"restore", "FILE", RunRestore},
         {"database", "[FOLDER]", RunDatabase},
         {"compact", "", RunCompact},
+        {"station", "[FOLDER] [--setting FILE]", RunStation},
         {"copy-to-server", "[FILE]", RunCopyToServer},
         {"settings",
          "[--printinfo TEXT] [--lock-without-login 是|否] [--ratio 50..200] [--startpage URL] "

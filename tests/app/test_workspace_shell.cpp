@@ -178,7 +178,9 @@ class TestWorkspaceShell : public QObject {
         app::Tfrmps workspace;
         const QStringList told = fixture.dialogs().Texts("message");
         QCOMPARE(told.size(), 2);
-        QVERIFY2(told[0].startsWith("数据库连结错误"), qPrintable(told[0]));
+        // The server cannot be reached: the box names the setting file to look at.
+        QVERIFY2(told[0].startsWith("数据库连结错误") && told[0].contains(setting),
+                 qPrintable(told[0]));
         QVERIFY2(told[1].contains(setting) && told[1].contains("chmod 600"), qPrintable(told[1]));
     }
 

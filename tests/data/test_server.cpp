@@ -336,6 +336,53 @@ class TestServer : public QObject {
         QVERIFY(!QFile::exists(fixture.file("backup")));
     }
 
+    // One more station of a studio whose server is in use: one command makes a complete
+    // runtime folder (pictures, pages, the setting) and writes nothing on the server; the
+    // program and the commands work there. init stays refused and points to it.
+    void stationFolderForAServerInUse() {
+        RuntimeFixture fixture;
+        AppendRow("customer", {{"customername", "老客户"}});
+        const QMap<QString, QStringList> before = EverythingOf(fixture.database());
+        QVERIFY(!before.value("customer").isEmpty());
+
+        const QString other = fixture.file("other");
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(QFile::copy(fixture.file(kSettingFileName), other + "/" + kSettingFileName));
+        const AdminResult init = Admin({"init", other});
+        QCOMPARE(init.exitCode, 1);
+        QVERIFY2(init.err.contains("已经建立过") && init.err.contains("verimond-admin station"),
+                 qPrintable(init.err));
+
+        const QString station = fixture.file("第二台/运行");
+        const AdminResult made = Admin({"station", station});
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        for (const QString entry :
+             {"icon", "photo", "help.html", "djclientlogin.htm", "verimond.ini"})
+            QVERIFY2(QFile::exists(station + "/" + entry), qPrintable(entry));
+        QVERIFY(QFileInfo(station + "/icon").isDir() && !QDir(station + "/icon").isEmpty());
+        QCOMPARE(QFile(station + "/verimond.ini").permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QCOMPARE(DatabaseOfFolder(station).server.name, fixture.database().server.name);
+        QCOMPARE(EverythingOf(fixture.database()), before);
+
+        QDir::setCurrent(station);
+        const AdminResult list = Admin({"list"});
+        QDir::setCurrent(fixture.path());
+        QVERIFY2(list.exitCode == 0 && list.out.contains("老客户"), qPrintable(list.err));
+        const AdminResult program = testing_support::StartProgram(station);
+        QVERIFY2(program.exitCode == 0 && program.out.contains("customers: 1"),
+                 qPrintable(program.out + program.err));
+
+        // A server without the program's tables gets no station; nothing is made.
+        EmptyServerDatabase empty(other);
+        const AdminResult refused =
+            Admin({"station", fixture.file("third"), "--setting", other + "/" + kSettingFileName});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("verimond-admin init"), qPrintable(refused.err));
+        QVERIFY(!QFile::exists(fixture.file("third")));
+    }
+
     void emptyServerDatabaseIsReportedAtStart() {
         RuntimeFixture fixture(RuntimeFixture::Database::None);
         EmptyServerDatabase server(fixture.path());
@@ -405,8 +452,9 @@ class TestServer : public QObject {
         QCOMPARE(Admin(command).exitCode, 0);
     }
 
-    // The server restarted or the network was cut: reads go on at once, a write that was
-    // under way is reported and not repeated, a transaction fails whole.
+    // The server ended the session (a restart, an administrator): a line it closed while
+    // the station was idle is opened again before the next read or write is sent; inside a
+    // transaction the next statement fails, in the staff's words, and the transaction whole.
     void cutServerLineIsOpenedAgain() {
         RuntimeFixture fixture;
         const auto cut = [&] {
@@ -416,7 +464,7 @@ class TestServer : public QObject {
                 QSqlDatabase db = OpenServerConnection("cutter", fixture.database().server, &error);
                 QVERIFY2(db.isOpen(), qPrintable(error));
                 QSqlQuery query(db);
-                QVERIFY(query.exec("select pg_terminate_backend(" + pid + ")"));
+                QVERIFY(query.exec("select pg_terminate_backend(" + pid + ", 10000)"));
                 query.finish();
                 db.close();
             }
@@ -426,7 +474,6 @@ class TestServer : public QObject {
         QCOMPARE(LookupValue("xclib", "count(*)", "1=1"), QString("3"));
 
         cut();
-        QVERIFY_THROWS_EXCEPTION(DbError, Execute("insert into xclib(xcmc) values('新')"));
         Execute("insert into xclib(xcmc) values('新')");
         QCOMPARE(LookupValue("xclib", "count(*)", "1=1"), QString("4"));
 
@@ -434,7 +481,15 @@ class TestServer : public QObject {
             Transaction transaction;
             AppendRow("xclib", {{"xcmc", "事务中"}});
             cut();
-            QVERIFY_THROWS_EXCEPTION(DbError, AppendRow("xclib", {{"xcmc", "事务中"}}));
+            QString told;
+            try {
+                AppendRow("xclib", {{"xcmc", "事务中"}});
+            } catch (const DbError& error) {
+                told = error.text();
+            }
+            QVERIFY2(told.startsWith("与数据库服务器的连接断开了") &&
+                         told.contains(fixture.file(kSettingFileName)),
+                     qPrintable(told));
         }
         cut();
         {

@@ -1,9 +1,13 @@
 #include "support/server_run.h"
 
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -55,7 +59,61 @@ void RunOnServer(const QString& sql) {
                qPrintable(address.host), address.port, qPrintable(sql), qPrintable(error));
 }
 
+// The folder test_server.sh was given: it holds server.ini and the cluster's path.
+QString ServerFolder() {
+    return QFileInfo(qEnvironmentVariable("VERIMOND_TEST_SERVER")).absolutePath();
+}
+
+QString ClusterPath() {
+    QFile cluster(QDir(ServerFolder()).filePath(QStringLiteral("cluster")));
+    if (!cluster.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(cluster.readAll()).trimmed();
+}
+
+// The parent of a process, from /proc/PID/stat ("pid (name) state ppid ..."; the name may
+// hold blanks and parentheses).
+qint64 ParentOf(const QString& pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : -1;
+}
+
 }  // namespace
+
+StoppedServer::StoppedServer() {
+    QFile pidFile(QDir(ClusterPath()).filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly)) return;
+    const qint64 postmaster = QString::fromLatin1(pidFile.readLine()).trimmed().toLongLong();
+    if (postmaster <= 0 || ::kill(pid_t(postmaster), SIGSTOP) != 0) return;
+    // Stopped first, it starts no process that would escape.
+    stopped_ << postmaster;
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        const QString pid = QFileInfo(processes.next()).fileName();
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (number && ParentOf(pid) == postmaster && ::kill(pid_t(id), SIGSTOP) == 0)
+            stopped_ << id;
+    }
+}
+
+void StoppedServer::resume() {
+    for (const qint64 pid : stopped_) ::kill(pid_t(pid), SIGCONT);
+    stopped_.clear();
+}
+
+void RestartServer() {
+    QProcess script;
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(VERIMOND_RESOURCES_DIR "/../tests/support/test_server.sh"),
+                  QStringLiteral("restart"), ServerFolder()});
+    if (!script.waitForFinished(120000) || script.exitStatus() != QProcess::NormalExit ||
+        script.exitCode() != 0)
+        qFatal("the test database server did not restart: %s",
+               script.readAllStandardError().constData());
+}
 
 bool ServerRun() { return !qEnvironmentVariableIsEmpty("VERIMOND_TEST_SERVER"); }
 

@@ -4,6 +4,7 @@
 // tests/support/test_server.sh wrote for its throw-away cluster. The fixtures then make
 // a database of their own on that server for every case, and drop it afterwards.
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -24,6 +25,26 @@ void WriteServerSetting(const QString& folder, const data::ServerAddress& addres
 // Makes every insert into table on adocnn's database fail with the engine's error, as a
 // full disk would: a trigger, spelt for the engine at hand.
 void FailInsertsInto(const QString& table);
+
+// The test cluster's postmaster and every process it started, stopped with SIGSTOP as a
+// frozen server or a cut cable looks to the stations (their kernels still answer), until
+// resume() or the end of the object. Stops nothing when the processes cannot be found.
+class StoppedServer {
+  public:
+    StoppedServer();
+    ~StoppedServer() { resume(); }
+    StoppedServer(const StoppedServer&) = delete;
+    StoppedServer& operator=(const StoppedServer&) = delete;
+    bool stopped() const { return !stopped_.isEmpty(); }
+    void resume();
+
+  private:
+    QList<qint64> stopped_;
+};
+
+// Restarts the test cluster on its port (a fast shutdown: every session is ended, as when
+// a studio's server restarts); ends the test program when it cannot.
+void RestartServer();
 
 // Another station's connection to the same database (the file, or the server), under
 // name, for the calling thread. Not open when it fails; the caller removes it.

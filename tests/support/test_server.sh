@@ -4,12 +4,14 @@
 # file in FOLDER (server.ini, as verimond.ini is written) naming it. Run as root, the
 # cluster belongs to the postgres user, since PostgreSQL refuses to run as root.
 #
-#   test_server.sh start FOLDER   starts a fresh cluster (an old one in FOLDER is stopped)
-#   test_server.sh stop FOLDER    stops it and removes its files
+#   test_server.sh start FOLDER     starts a fresh cluster (an old one in FOLDER is stopped)
+#   test_server.sh restart FOLDER   restarts it on the same port, as a studio's server
+#                                   restarts (every session is ended)
+#   test_server.sh stop FOLDER      stops it and removes its files
 set -euo pipefail
 
 usage() {
-  echo "usage: test_server.sh start|stop FOLDER" >&2
+  echo "usage: test_server.sh start|restart|stop FOLDER" >&2
   exit 2
 }
 [ $# -eq 2 ] || usage
@@ -46,6 +48,13 @@ stop_cluster() {
 case $action in
   stop)
     stop_cluster
+    exit 0
+    ;;
+  restart)
+    cluster=$(cat "$folder/cluster")
+    # The options of the start are kept in postmaster.opts; the log goes where it went.
+    as_owner "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -m fast -w -t 60 \
+      restart >/dev/null
     exit 0
     ;;
   start) ;;

@@ -40,6 +40,7 @@ int RunRestore(QStringList args);
 int RunCompact(QStringList args);
 // server_commands.cpp
 int RunDatabase(QStringList args);
+int RunStation(QStringList args);
 int RunCopyToServer(QStringList args);
 // thumbnail_commands.cpp
 int RunThumbnails(QStringList args);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "data/connection.h"
 #include "data/records.h"
 #include "tools/admin/admin_commands.h"
 
@@ -53,7 +54,8 @@ int Help() {
           << "文件夹中的 verimond.ini 有 [database] engine=postgresql 时,数据库在它指定的\n"
           << "PostgreSQL 服务器上,所有命令都用那个数据库(见 README 和帮助)。\n"
           << "init 建立新的空数据库(含默认相册),已有的数据库文件不会被覆盖,服务器上的\n"
-          << "数据库必须是空的; copy-to-server 把 function.dll 整个复制到空的服务器数据库;\n"
+          << "数据库必须是空的; station 为同一服务器的另一台电脑建立完整的文件夹;\n"
+          << "copy-to-server 把 function.dll 整个复制到空的服务器数据库;\n"
           << "import 从样片文件夹增加一位客户;demo 建立带演示客户的数据库。\n"
           << "init 和 demo 在任何位置执行都建立可以直接启动程序的完整文件夹(复制程序的图片和\n"
           << "页面,最后建立数据库);失败时不留下新建的文件。\n"
@@ -85,6 +87,23 @@ bool OpenOrReport(const data::DatabaseTarget& database) {
     }
     Fail(data::OpenFailureReason(opened, database));
     return false;
+}
+
+data::ServerState InspectServerOf(const data::DatabaseTarget& target, bool* connected,
+                                  QString* error) {
+    const QString name = QStringLiteral("verimond-admin-inspect");
+    data::ServerState state = data::ServerState::Unreadable;
+    {
+        QSqlDatabase db = data::OpenServerConnection(name, target.server, error);
+        *connected = db.isOpen();
+        if (*connected) {
+            int version = 0;
+            state = data::InspectServerDatabase(db, &version, error);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return state;
 }
 
 bool TakeOption(QStringList& args, const QString& name, QString* value, bool* missingValue) {

@@ -10,6 +10,7 @@
 
 #include "customers/photo_import.h"
 #include "data/connection.h"
+#include "data/schema.h"
 
 namespace admin {
 
@@ -54,6 +55,11 @@ QString ResourcesFolder(QString* error);
 
 // What a command made on its way to a complete runtime folder. Unless kept, all of it is
 // removed again, newest first, so a command that fails leaves nothing behind.
+// What the server database of target holds, read from its catalogue without writing;
+// *connected false (and *error why) when the server cannot be reached.
+data::ServerState InspectServerOf(const data::DatabaseTarget& target, bool* connected,
+                                  QString* error);
+
 class MadePaths {
   public:
     MadePaths() = default;

@@ -97,7 +97,19 @@ int RunInit(QStringList args) {
     QString error;
     if (!made.MakeFolder(folder, &error) || !made.CopyResources(folder, &error)) return Fail(error);
     const data::DatabaseTarget database = DatabaseIn(folder);
-    if (!data::CreateDatabase(database, &error)) return Fail(error);
+    if (!data::CreateDatabase(database, &error)) {
+        // A studio's database in use: what is wanted is most likely one more station.
+        bool connected = false;
+        QString ignored;
+        const bool inUse =
+            database.engine == data::Engine::Server && database.problem.isEmpty() &&
+            InspectServerOf(database, &connected, &ignored) == data::ServerState::Ours;
+        if (inUse)
+            error += QStringLiteral(
+                "\n另一台电脑的运行文件夹(图片、页面和 verimond.ini)请用 "
+                "verimond-admin station 文件夹 建立");
+        return Fail(error);
+    }
     made.Keep();
     Out() << data::DescribeTarget(database) << Qt::endl;
     return 0;
