@@ -8,9 +8,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/log.h"
 #include "app/tfrmabout.h"
 #include "app/title_strip.h"
 #include "app/workspace_layout.h"
+#include "customers/customer_records.h"
 #include "customers/preview_building.h"
 #include "customers/tfrmmain.h"
 #include "data/connection.h"
@@ -35,6 +37,7 @@
 #include "workspace/sample_strip.h"
 #include "workspace/sample_viewer.h"
 #include "workspace/tfrmfull.h"
+#include "workspace/workspace_operations.h"
 
 namespace app {
 namespace {
@@ -137,7 +140,29 @@ QString Tfrmps::CustomerPrompt() {
 }
 
 std::function<void()> Tfrmps::Guarded(void (Tfrmps::*handler)()) {
-    return [this, handler] { widgets::GuardHandler(BoxParent(), [&] { (this->*handler)(); }); };
+    return [this, handler] { RunGuarded([&] { (this->*handler)(); }); };
+}
+
+void Tfrmps::RunGuarded(const std::function<void()>& handler) {
+    widgets::GuardHandler(BoxParent(), [&] {
+        try {
+            handler();
+        } catch (const customers::CustomerGone& gone) {
+            // Deleted at another station: nothing of it stays on screen, and nothing more is
+            // stored for it (its note went with it).
+            qCInfo(lcApp, "customer %lld was deleted elsewhere", gone.id());
+            note_.any = false;
+            widgets::Dialogs::Current().Message(BoxParent(), gone.text());
+            ClearCustomer();
+            FillCustomerList();
+        }
+    });
+}
+
+void Tfrmps::ShowSampleGone() {
+    note_.any = false;
+    widgets::Dialogs::Current().Message(BoxParent(), workspace::kSampleGoneText);
+    RzcbcustomerChange();
 }
 
 QWidget* Tfrmps::BoxParent() {

@@ -192,10 +192,18 @@ class Tfrmps : public QWidget, public workspace::FullScreenHost {
     QStringList AlbumCaptions() const override;
     int ActiveAlbumIndex() const override;
     void ActivateAlbum(int index) override;
-    void StepPrevious() override { Image24Click(); }
-    void StepNext() override { Image25Click(); }
-    void PickCurrentSample() override { SpeedButton1Click(); }
-    void UndoLastStep() override { btnundoClick(); }
+    void StepPrevious() override {
+        RunGuarded([this] { Image24Click(); });
+    }
+    void StepNext() override {
+        RunGuarded([this] { Image25Click(); });
+    }
+    void PickCurrentSample() override {
+        RunGuarded([this] { SpeedButton1Click(); });
+    }
+    void UndoLastStep() override {
+        RunGuarded([this] { btnundoClick(); });
+    }
     void DrawFittedInto(workspace::PictureScreen* screen, const QString& file) override {
         DrawFitted(screen, file);
     }
@@ -240,8 +248,13 @@ class Tfrmps : public QWidget, public workspace::FullScreenHost {
     void SettingsSaved(const settings::StudioSettings& saved);
     // Draws the sample shown large again, after a setting it depends on changed.
     void RedrawLargeView();
-    // A slot that runs handler inside the error guard.
+    // A slot that runs handler inside the error guard (RunGuarded).
     std::function<void()> Guarded(void (Tfrmps::*handler)());
+    // Runs handler inside the error guard; when it finds the customer deleted by another
+    // station, says so and shows no customer, with the drop-down filled afresh.
+    void RunGuarded(const std::function<void()>& handler);
+    // Says that the sample another station deleted is gone, and shows the customer afresh.
+    void ShowSampleGone();
     void ConnectBrowsing();
     void ConnectAlbums();
     void ConnectUndo();

@@ -36,11 +36,10 @@ void Tfrmps::ConnectAlbums() {
     connect(albums_, &workspace::AlbumPanel::deleteClicked, this, Guarded(&Tfrmps::Image4Click));
     connect(viewer_, &workspace::SampleViewer::pickClicked, this,
             Guarded(&Tfrmps::SpeedButton1Click));
-    connect(albums_, &workspace::AlbumPanel::showClicked, this, [this](int cell) {
-        widgets::GuardHandler(BoxParent(), [&] { ShowAlbumSample(cell); });
-    });
+    connect(albums_, &workspace::AlbumPanel::showClicked, this,
+            [this](int cell) { RunGuarded([&] { ShowAlbumSample(cell); }); });
     connect(albums_, &workspace::AlbumPanel::removeClicked, this,
-            [this](int cell) { widgets::GuardHandler(BoxParent(), [&] { RemovePick(cell); }); });
+            [this](int cell) { RunGuarded([&] { RemovePick(cell); }); });
 }
 
 // ---- what the full-screen viewer sees of the albums ----------------------------------------
@@ -203,7 +202,8 @@ bool Tfrmps::PickIntoCurrentAlbum(const QString& customerId, qint64 sampleId) {
         dialogs.Message(BoxParent(), kSwitchToAnAlbum);
         return false;
     }
-    if (customerId.isEmpty() || !workspace::SampleExists(customerId, sampleId)) return false;
+    // A sample (or customer) deleted elsewhere since it was shown is for PickSample to tell.
+    if (customerId.isEmpty() || sampleId <= 0) return false;
     if (workspace::IsPicked(customerId, sampleId, album) &&
         dialogs.Question(BoxParent(), RepeatPickQuestion(album)) == widgets::Answer::No)
         return false;
@@ -212,7 +212,8 @@ bool Tfrmps::PickIntoCurrentAlbum(const QString& customerId, qint64 sampleId) {
         case workspace::PickResult::Picked:
             RecordUndo(std::move(undo));
             break;
-        case workspace::PickResult::SampleGone:  // deleted while the question was open
+        case workspace::PickResult::SampleGone:  // deleted at another station
+            ShowSampleGone();
             return false;
         case workspace::PickResult::AlbumGone:
             dialogs.Message(BoxParent(), kSwitchToAnAlbum);

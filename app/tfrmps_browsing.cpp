@@ -53,7 +53,7 @@ void Tfrmps::ConnectBrowsing() {
     connect(strip_, &SampleStrip::backClicked, this, Guarded(&Tfrmps::scrarr1Click));
     connect(strip_, &SampleStrip::forwardClicked, this, Guarded(&Tfrmps::scrarr2Click));
     connect(strip_, &SampleStrip::cellClicked, this,
-            [this](int cell) { widgets::GuardHandler(BoxParent(), [&] { disimgClick(cell); }); });
+            [this](int cell) { RunGuarded([&] { disimgClick(cell); }); });
 
     using workspace::SampleViewer;
     connect(viewer_, &SampleViewer::previousClicked, this, Guarded(&Tfrmps::Image24Click));
@@ -91,13 +91,12 @@ bool Tfrmps::eventFilter(QObject* watched, QEvent* event) {
             static_cast<QKeyEvent*>(event)->modifiers() == Qt::ControlModifier &&
             (!IsTextEntry(focus) || (viewer_->IsNoteBox(focus) && !viewer_->NoteUndoAvailable())) &&
             !(full_ && full_->isVisible())) {
-            widgets::GuardHandler(BoxParent(), [&] { btnundoClick(); });
+            RunGuarded([&] { btnundoClick(); });
             return true;
         }
         if ((key == Qt::Key_Left || key == Qt::Key_Right) &&
             !IsTextEntry(QApplication::focusWidget()) && !(full_ && full_->isVisible())) {
-            widgets::GuardHandler(BoxParent(),
-                                  [&] { key == Qt::Key_Left ? Image24Click() : Image25Click(); });
+            RunGuarded([&] { key == Qt::Key_Left ? Image24Click() : Image25Click(); });
             return true;
         }
     }
@@ -489,9 +488,14 @@ void Tfrmps::rezzyqEnter() {
 }
 
 void Tfrmps::SpeedButton5Click() {
+    if (state_.customerId.isEmpty()) return;
     const QString text = viewer_->Note();
     workspace::UndoStep undo;
-    workspace::StoreNote(state_.customerId, state_.currentSampleId, text, &undo);
+    if (!workspace::StoreNote(state_.customerId, state_.currentSampleId, text, &undo) &&
+        !state_.currentSampleFile.isEmpty()) {
+        ShowSampleGone();  // deleted at another station
+        return;
+    }
     RecordUndo(std::move(undo));
     if (text.isEmpty() || text == kNotePrompt) viewer_->ClearNote();
     viewer_->NoteStored();
@@ -505,10 +509,14 @@ void Tfrmps::SavePendingNote() {
     const QString text = viewer_->Note();
     if (text == note_.shown) return;
     workspace::UndoStep undo;
-    workspace::StoreNote(note_.customerId, note_.sampleId, text, &undo);
+    const bool stored = workspace::StoreNote(note_.customerId, note_.sampleId, text, &undo);
     note_.shown = text;
     viewer_->NoteStored();
     RecordUndo(std::move(undo));
+    // Deleted at another station: the step goes on, and says the note went with it.
+    if (!stored)
+        widgets::Dialogs::Current().Message(BoxParent(),
+                                            QStringLiteral("该样片已被删除,备注没有保存"));
 }
 
 void Tfrmps::delphotoClick() {
@@ -521,13 +529,23 @@ void Tfrmps::delphotoClick() {
             QStringLiteral("删除样片将同时从已入选此样片的相册中删除,确定要删除吗?")) !=
         widgets::Answer::Yes)
         return;
-    const int d = workspace::DisplayNumberOf(customer, sampleId);
-    // A sample another station deleted meanwhile is gone all the same: the views follow.
-    workspace::UndoStep undo;
+    // The sample's place while it is there; of one another station deleted (or of its
+    // customer) the operation tells.
+    int d = 0;
     try {
-        workspace::DeleteSample(customer, sampleId, &undo);
+        d = workspace::DisplayNumberOf(customer, sampleId);
+    } catch (const data::ConversionError&) {
+    }
+    workspace::UndoStep undo;
+    bool deleted = false;
+    try {
+        deleted = workspace::DeleteSample(customer, sampleId, &undo);
     } catch (const data::DbError&) {
         widgets::Dialogs::Current().Message(BoxParent(), QStringLiteral("删除失败！"));
+        return;
+    }
+    if (!deleted) {
+        ShowSampleGone();
         return;
     }
     RecordUndo(std::move(undo));

@@ -26,9 +26,8 @@ const QString kNoFile = QStringLiteral("nophoto.jpg");
 void Tfrmps::ConnectCompare() {
     connect(viewer_, &workspace::SampleViewer::compareClicked, this,
             Guarded(&Tfrmps::btncompareClick));
-    connect(strip_, &workspace::SampleStrip::cellCtrlClicked, this, [this](int cell) {
-        widgets::GuardHandler(BoxParent(), [&] { disimgCtrlClick(cell); });
-    });
+    connect(strip_, &workspace::SampleStrip::cellCtrlClicked, this,
+            [this](int cell) { RunGuarded([&] { disimgCtrlClick(cell); }); });
     Panes();
 }
 
@@ -39,14 +38,12 @@ workspace::CompareView& Tfrmps::Panes() {
     compareView_ = new workspace::CompareView(viewer_->ViewPanel());
     compareView_->PutInto(viewer_->ViewPanel());
     using workspace::CompareView;
-    connect(compareView_, &CompareView::paneClicked, this, [this](int index) {
-        widgets::GuardHandler(BoxParent(), [&] { ComparePaneClick(index); });
-    });
-    connect(compareView_, &CompareView::closeClicked, this, [this](int index) {
-        widgets::GuardHandler(BoxParent(), [&] { ComparePaneClose(index); });
-    });
+    connect(compareView_, &CompareView::paneClicked, this,
+            [this](int index) { RunGuarded([&] { ComparePaneClick(index); }); });
+    connect(compareView_, &CompareView::closeClicked, this,
+            [this](int index) { RunGuarded([&] { ComparePaneClose(index); }); });
     connect(compareView_, &CompareView::pickClicked, this, [this](int index) {
-        widgets::GuardHandler(BoxParent(), [&] {
+        RunGuarded([&] {
             if (index < compare_.count()) PickFromPane(compare_.samples()[index]);
         });
     });

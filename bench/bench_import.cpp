@@ -40,6 +40,9 @@ int RunImport(const QStringList& args) {
         if (!data::CreateDatabase(db, &error) ||
             data::OpenConnection(db) != data::OpenResult::Opened)
             qFatal("cannot create a database: %s", qPrintable(error));
+        // The customer the samples are imported for.
+        data::AppendRow("customer",
+                        {{"customerid", 1}, {"customername", "bench"}, {"staus", "正常"}});
     };
     std::vector<double> imports;
     for (int run = 0; run < repeat; ++run) {

@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <algorithm>
+#include <functional>
 
+#include "customers/customer_records.h"
 #include "data/connection.h"
 #include "data/records.h"
 
@@ -57,6 +59,42 @@ bool StorePackage(const QString& table, const QString& condition, const QString&
 
 QString CustomerCondition(qint64 customerId) {
     return QStringLiteral("customerid=") + QString::number(customerId) + QStringLiteral(" and ");
+}
+
+std::optional<qint64> Widened(const std::optional<int>& value) {
+    return value ? std::optional<qint64>(*value) : std::nullopt;
+}
+
+// Sets only the changed fields, from what the statement finds stored; false when no album
+// of that name is there. Nothing to set is a change of nothing, of an album that is there.
+bool WriteChange(const QString& table, const QString& condition, const QString& album,
+                 const PackageChange& change) {
+    const QString where =
+        QStringLiteral(" where ") + condition + QStringLiteral("xcmc=") + data::SqlText(album);
+    if (change.empty())
+        return data::FirstNumber(QStringLiteral("select count(*) from ") + table + where) > 0;
+    QStringList assignments;
+    if (change.setIncluded)
+        assignments << QStringLiteral("tczs=") + NumberOrNull(Widened(change.included));
+    if (change.setPrice) assignments << QStringLiteral("jxdj=") + NumberOrNull(change.priceFen);
+    return data::ExecuteCount(QStringLiteral("update ") + table + QStringLiteral(" set ") +
+                              assignments.join(QStringLiteral(", ")) + where) > 0;
+}
+
+// The change inside a transaction of its own, and the package read back inside it.
+std::optional<AlbumPackage> ChangeAndRead(const QString& table, const QString& condition,
+                                          const QString& album, const PackageChange& change,
+                                          const std::function<void()>& lock) {
+    data::Transaction transaction;
+    if (lock) lock();
+    if (!WriteChange(table, condition, album, change)) return std::nullopt;
+    const std::vector<NamedPackage> read =
+        LoadPackages(QStringLiteral("select xcmc, tczs, jxdj from ") + table +
+                     QStringLiteral(" where ") + condition + QStringLiteral("xcmc=") +
+                     data::SqlText(album) + QStringLiteral(" order by id"));
+    transaction.commit();
+    if (read.empty()) return std::nullopt;
+    return read.front().package;
 }
 
 }  // namespace
@@ -156,11 +194,34 @@ bool StoreCustomerPackage(qint64 customerId, const QString& album, const AlbumPa
                         package);
 }
 
-QStringList StoreCustomerPackages(qint64 customerId, const std::vector<NamedPackage>& packages) {
+PackageChange ChangeBetween(const AlbumPackage& before, const AlbumPackage& after) {
+    PackageChange change;
+    change.setIncluded = after.included != before.included;
+    change.included = after.included;
+    change.setPrice = after.priceFen != before.priceFen;
+    change.priceFen = after.priceFen;
+    return change;
+}
+
+std::optional<AlbumPackage> ChangeDefaultPackage(const QString& album,
+                                                 const PackageChange& change) {
+    return ChangeAndRead(QStringLiteral("xclib"), QString(), album, change, {});
+}
+
+std::optional<AlbumPackage> ChangeCustomerPackage(qint64 customerId, const QString& album,
+                                                  const PackageChange& change) {
+    return ChangeAndRead(QStringLiteral("customerxc"), CustomerCondition(customerId), album, change,
+                         [customerId] { LockCustomer(customerId); });
+}
+
+QStringList StoreCustomerPackages(qint64 customerId, const std::vector<NamedChange>& changes) {
     data::Transaction transaction;
+    LockCustomer(customerId);
     QStringList missing;
-    for (const NamedPackage& named : packages)
-        if (!StoreCustomerPackage(customerId, named.album, named.package)) missing << named.album;
+    for (const NamedChange& named : changes)
+        if (!WriteChange(QStringLiteral("customerxc"), CustomerCondition(customerId), named.album,
+                         named.change))
+            missing << named.album;
     transaction.commit();
     return missing;
 }

@@ -52,10 +52,34 @@ std::vector<NamedPackage> LoadCustomerPackages(qint64 customerId);
 // have passed the parsing above. A failed statement is thrown as data::DbError.
 bool StoreDefaultPackage(const QString& album, const AlbumPackage& package);
 bool StoreCustomerPackage(qint64 customerId, const QString& album, const AlbumPackage& package);
-// Every album of the list at once, in one transaction (the customer's package window).
+
+// What a change of one album's package sets. A field it leaves alone keeps what is stored,
+// whatever another station stored there since it was read.
+struct PackageChange {
+    bool setIncluded = false;
+    std::optional<int> included;
+    bool setPrice = false;
+    std::optional<qint64> priceFen;
+    bool empty() const { return !setIncluded && !setPrice; }
+};
+// The fields in which after differs from before.
+PackageChange ChangeBetween(const AlbumPackage& before, const AlbumPackage& after);
+
+struct NamedChange {
+    QString album;
+    PackageChange change;
+};
+
+// Writes the fields the change sets, with one statement, and returns the album's package as
+// it is then; nothing when there is no album of that name. A customer's:
+// customers::CustomerGone when there is no such customer.
+std::optional<AlbumPackage> ChangeDefaultPackage(const QString& album, const PackageChange& change);
+std::optional<AlbumPackage> ChangeCustomerPackage(qint64 customerId, const QString& album,
+                                                  const PackageChange& change);
+// Every change of the list at once, in one transaction (the customer's package window).
 // Albums renamed or deleted meanwhile by another station are left out; their names are
-// returned.
-QStringList StoreCustomerPackages(qint64 customerId, const std::vector<NamedPackage>& packages);
+// returned. CustomerGone when there is no such customer (nothing is written).
+QStringList StoreCustomerPackages(qint64 customerId, const std::vector<NamedChange>& changes);
 
 // One album of a customer's sale.
 struct AlbumSale {

@@ -26,6 +26,15 @@ bool CustomerExists(qint64 id) {
 
 }  // namespace
 
+CustomerGone::CustomerGone(qint64 id)
+    : data::VerimondError(QStringLiteral("该客户已被删除,本次操作没有保存")), id_(id) {}
+
+void LockCustomer(qint64 id) {
+    if (data::LockRowsForWriting(QStringLiteral("customer"),
+                                 QStringLiteral("customerid=") + IdText(id)) == 0)
+        throw CustomerGone(id);
+}
+
 QString NameProblem(const QString& name) {
     if (name.trimmed().isEmpty()) return QStringLiteral("请输入客户名称");
     if (name.size() > kMaxNameLength)
@@ -127,16 +136,33 @@ void SetCustomerStatus(qint64 id, const QString& status) {
                   QStringLiteral("' where customerid=") + IdText(id));
 }
 
+QString ToggleCustomerStatus(qint64 id) {
+    const QString where = QStringLiteral(" where customerid=") + IdText(id);
+    data::Transaction transaction;
+    // The new status is worked out from the stored one by the statement itself: a station
+    // toggling meanwhile is waited for and its toggle counted.
+    if (data::ExecuteCount(QStringLiteral("update customer set staus=case when staus=") +
+                           data::SqlText(kStatusOpen) + QStringLiteral(" then ") +
+                           data::SqlText(kStatusClosed) + QStringLiteral(" else ") +
+                           data::SqlText(kStatusOpen) + QStringLiteral(" end") + where) == 0)
+        return QString();
+    const QString status = StatusOf(id);
+    transaction.commit();
+    return status;
+}
+
 DeletedCustomer DeleteCustomer(qint64 id) {
     DeletedCustomer deleted;
-    deleted.samples = CountOf(QStringLiteral("photoinfo"), id);
-    deleted.albums = CountOf(QStringLiteral("customerxc"), id);
-    deleted.picks = CountOf(QStringLiteral("xcphoto"), id);
     data::Transaction transaction;
-    for (const char* statement :
-         {"delete from  customer where customerid=", "delete from  photoinfo where customerid=",
-          "delete from  customerxc where customerid=", "delete from  xcphoto where customerid="})
-        data::Execute(QString::fromUtf8(statement) + IdText(id));
+    // The customer's row first: whatever writes the customer's rows locks it first too, so
+    // either it has written and its rows go as well, or it finds the customer gone.
+    data::Execute(QStringLiteral("delete from  customer where customerid=") + IdText(id));
+    deleted.samples =
+        data::ExecuteCount(QStringLiteral("delete from  photoinfo where customerid=") + IdText(id));
+    deleted.albums = data::ExecuteCount(
+        QStringLiteral("delete from  customerxc where customerid=") + IdText(id));
+    deleted.picks =
+        data::ExecuteCount(QStringLiteral("delete from  xcphoto where customerid=") + IdText(id));
     transaction.commit();
     return deleted;
 }
@@ -155,6 +181,7 @@ std::optional<ImportResult> ReimportCustomer(qint64 id, const QString& folder,
 
 int ShuffleSamples(qint64 id) {
     data::Transaction transaction;
+    LockCustomer(id);
     data::Execute(QStringLiteral("update photoinfo set odrnum=") + data::RandomFractionSql() +
                   QStringLiteral(" where customerid=") + IdText(id));
     // Renumber 1..N in the order of the random values.

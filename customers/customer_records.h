@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "customers/photo_import.h"
+#include "data/errors.h"
 
 namespace customers {
 
@@ -44,6 +45,24 @@ QString NewCustomerProblem(const NewCustomer& customer);
 // Why an import with these accepted types would find nothing: no type chosen.
 QString TypesProblem(const QString& acceptedTypes);
 
+// Another station deleted the customer while this one was at work on it: nothing of the
+// operation was written.
+class CustomerGone : public data::VerimondError {
+  public:
+    explicit CustomerGone(qint64 id);
+    qint64 id() const { return id_; }
+
+  private:
+    qint64 id_;
+};
+
+// Inside a write transaction, as its first statement: locks the customer's row until the
+// transaction ends and throws CustomerGone when there is no such customer. Everything that
+// writes a customer's rows checks the customer so, inside its transaction: a delete from
+// another station then either waits for the transaction and takes its rows along, or has
+// happened and is seen; no row of a deleted customer is left behind.
+void LockCustomer(qint64 id);
+
 // Whether a customer of exactly this name exists already.
 bool CustomerNameExists(const QString& name);
 
@@ -70,6 +89,10 @@ QString ToggledStatus(const QString& status);
 // The stored status; empty when there is no such customer.
 QString StatusOf(qint64 id);
 void SetCustomerStatus(qint64 id, const QString& status);
+// Opens a closed customer or closes an open one, as one statement on the stored status (two
+// stations toggling at once toggle twice), and returns the new status; empty when there is
+// no such customer.
+QString ToggleCustomerStatus(qint64 id);
 
 struct DeletedCustomer {
     int samples = 0;
@@ -82,13 +105,15 @@ DeletedCustomer DeleteCustomer(qint64 id);
 
 // Imports folder again for an existing customer: only files it does not have yet become
 // samples, numbered from 1 per folder, and the thumbnails of its samples whose photos the
-// camera turned are made again with today's settings. Nothing when there is no such customer.
+// camera turned are made again with today's settings. Nothing when there is no such customer;
+// CustomerGone when it was deleted while the thumbnails were made.
 std::optional<ImportResult> ReimportCustomer(qint64 id, const QString& folder,
                                              const ImportOptions& options,
                                              const ImportProgress& progress = {});
 
 // Puts the customer's samples into a random order numbered 1..N, in one transaction, and
-// returns N; 0 (and nothing changed) when the customer has no samples.
+// returns N; 0 (and nothing changed) when the customer has no samples. CustomerGone when
+// there is no such customer.
 int ShuffleSamples(qint64 id);
 
 }  // namespace customers

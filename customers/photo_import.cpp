@@ -16,6 +16,7 @@
 #include <QtConcurrent>
 #include <cerrno>
 
+#include "customers/customer_records.h"
 #include "customers/result_progress.h"
 #include "data/connection.h"
 #include "data/errors.h"
@@ -371,6 +372,9 @@ ImportResult ImportFolder(const QString& customerId, const QString& folder,
     result.unreadable = std::move(prepared.unreadable);
     if (prepared.samples.empty() && prepared.remade.empty()) return result;
     data::Transaction transaction;
+    // Checked here, not before the thumbnails: another station may have deleted the
+    // customer meanwhile, and its samples would belong to nobody.
+    LockCustomer(customer);
     result.added = WriteSamples(customer, prepared.samples, true);
     result.remade = WriteThumbnails(customer, prepared.remade);
     transaction.commit();
@@ -394,6 +398,7 @@ ThumbnailsResult RemakeThumbnails(qint64 customerId, const ImportOptions& option
     }
     if (remade.empty()) return result;
     data::Transaction transaction;
+    LockCustomer(customerId);
     result.remade = WriteThumbnails(customerId, remade);
     transaction.commit();
     result.unchanged = static_cast<int>(remade.size()) - result.remade;

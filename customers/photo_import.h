@@ -112,13 +112,14 @@ int WriteSamples(qint64 customerId, const std::vector<PreparedSample>& samples, 
 int WriteThumbnails(qint64 customerId, const std::vector<RemadeThumbnail>& thumbnails);
 
 // PrepareImport, then WriteSamples and WriteThumbnails in one short transaction of its own:
-// all new samples of the folder (and thumbnails made again) are written, or none.
+// all new samples of the folder (and thumbnails made again) are written, or none. The
+// customer must exist when the rows are written: CustomerGone (customer_records.h) otherwise.
 ImportResult ImportFolder(const QString& customerId, const QString& folder,
                           const ImportOptions& options, const ImportProgress& progress = {});
 
 // Every thumbnail of a customer made again from its photo with the given options (widescreen
 // correction and camera orientation), on all cores and off the write lock, then stored in
-// one short transaction.
+// one short transaction; CustomerGone when the customer was deleted meanwhile.
 struct ThumbnailsResult {
     int samples = 0;    // samples of the customer
     int remade = 0;     // stored thumbnails that changed

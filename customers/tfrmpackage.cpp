@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include "customers/customer_records.h"
 #include "customers/log.h"
 #include "data/errors.h"
 #include "widgets/dialogs.h"
@@ -118,7 +119,7 @@ void TfrmPackage::Load() {
 
 bool TfrmPackage::btnsaveClick() {
     widgets::Dialogs& boxes = widgets::Dialogs::Current();
-    std::vector<NamedPackage> changed;
+    std::vector<NamedChange> changed;
     for (int row = 0; row < gridpackage->rowCount(); ++row) {
         const NamedPackage& before = loaded_[static_cast<size_t>(row)];
         AlbumPackage package;
@@ -132,11 +133,17 @@ bool TfrmPackage::btnsaveClick() {
             boxes.Message(this, refusal);
             return false;
         }
-        if (package != before.package) changed.push_back({before.album, package});
+        // Only the fields changed here: another station's change of the other field stays.
+        if (package != before.package)
+            changed.push_back({before.album, ChangeBetween(before.package, package)});
     }
     QStringList missing;
     try {
         missing = StoreCustomerPackages(customerId_, changed);
+    } catch (const CustomerGone& gone) {  // deleted at another station
+        boxes.Message(this, gone.text());
+        close();
+        return false;
     } catch (const data::DbError& error) {
         qCWarning(lcCustomers).noquote()
             << "package of customer" << customerId_ << "not saved:" << error.text();

@@ -618,10 +618,33 @@ qint64 AppendRow(const QString& table, const ColumnValues& values) {
     FailWith(out, sql);
 }
 
+namespace {
+
+// A write that changes nothing: the file's write lock comes with the first write of a
+// transaction (Qt's driver begins every transaction deferred), and from then on no other
+// station writes until this one ends.
+void TakeFileWriteLock(const QString& table) {
+    Execute(QStringLiteral("delete from ") + table + QStringLiteral(" where 1=0"));
+}
+
+}  // namespace
+
 void LockTableForWriting(const QString& table) {
     if (CurrentEngine() == Engine::Server)
         Execute(QStringLiteral("lock table ") + table +
                 QStringLiteral(" in share row exclusive mode"));
+    else
+        TakeFileWriteLock(table);
+}
+
+int LockRowsForWriting(const QString& table, const QString& condition) {
+    const QString rows = QStringLiteral(" from ") + table + QStringLiteral(" where ") + condition;
+    if (CurrentEngine() == Engine::Server)
+        return static_cast<int>(
+            QueryRows(QStringLiteral("select 1") + rows + QStringLiteral(" for update")).size());
+    TakeFileWriteLock(table);
+    const Rows count = QueryRows(QStringLiteral("select count(*)") + rows);
+    return count.empty() ? 0 : count.front().value(0).toInt();
 }
 
 QString TextOf(const QSqlRecord& row, const QString& column) {

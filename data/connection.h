@@ -103,8 +103,17 @@ QString LostServerLineText();
 [[noreturn]] void FailStatement(const QSqlQuery& query);
 
 // Inside a transaction: keeps other stations from writing table until the transaction
-// ends, while they may still read it. The file's write transaction does so by itself.
+// ends, while they may still read it. On the file it takes the transaction's write lock
+// now (see LockRowsForWriting): rows that are not there yet are locked that way too.
 void LockTableForWriting(const QString& table);
+
+// Inside a transaction, as its first statement: locks the rows of table that condition
+// picks for writing until the transaction ends, and returns how many there are. What the
+// transaction reads of them afterwards no other station changes or deletes before it
+// commits, so a read-modify-write loses nobody's change: a server locks the rows (select
+// ... for update; a station that locked them first is waited for, and its change or delete
+// is seen), the file takes its write lock at once, as BEGIN IMMEDIATE would.
+int LockRowsForWriting(const QString& table, const QString& condition);
 
 // Text of a column; NULL and a missing column read as empty text.
 QString TextOf(const QSqlRecord& row, const QString& column);

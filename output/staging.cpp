@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "customers/customer_records.h"
 #include "data/connection.h"
 #include "data/errors.h"
 #include "data/log.h"
@@ -122,6 +123,7 @@ int Stage(const OutputCustomer& customer, PathForm form, StagedPictures pictures
                                            QStringLiteral("', '')")
                                      : QStringLiteral("filename");
         data::Transaction transaction;
+        customers::LockCustomer(data::StrToInt(id));
         data::LockTableForWriting(QStringLiteral("print"));
         data::Execute(QStringLiteral("delete from  print"));
         data::Execute(QStringLiteral("insert into print(xcmc, filepath, customerid, zzyq) "
@@ -197,6 +199,9 @@ int Stage(const OutputCustomer& customer, PathForm form, StagedPictures pictures
     }
 
     data::Transaction transaction;
+    // The picks were read before the pictures were drawn: a customer deleted meanwhile is
+    // not put out.
+    customers::LockCustomer(data::StrToInt(id));
     data::LockTableForWriting(QStringLiteral("print"));
     data::Execute(QStringLiteral("delete from  print"));
     QSqlQuery insert(data::Connection());

@@ -1,6 +1,7 @@
 #include "settings/system_settings.h"
 
 #include <QUrl>
+#include <algorithm>
 
 #include "data/connection.h"
 #include "data/errors.h"
@@ -15,6 +16,17 @@ void WriteSetting(const QString& name, const QString& value) {
         QStringLiteral("', '") + data::SqlQuote(value) +
         QStringLiteral("') on conflict(itemname) do update set itemvalue=excluded.itemvalue"));
 }
+
+namespace {
+
+// A SysSet row with that value where none of that name is there yet.
+void AddMissingSetting(const QString& name, const QString& value) {
+    data::Execute(QStringLiteral("insert into SysSet(itemname, itemvalue) values('") +
+                  data::SqlQuote(name) + QStringLiteral("', '") + data::SqlQuote(value) +
+                  QStringLiteral("') on conflict(itemname) do nothing"));
+}
+
+}  // namespace
 
 void WriteWidescreenOn(bool on) { WriteSetting(keys::kWidescreenOn, on ? kYes : kNo); }
 
@@ -101,7 +113,18 @@ QStringList AlbumNames(const std::vector<customers::NamedPackage>& albums) {
     return names;
 }
 
-void SaveSystemSettings(const SystemSettings& s) {
+namespace {
+
+bool SameAlbums(const std::vector<customers::NamedPackage>& a,
+                const std::vector<customers::NamedPackage>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.album == y.album && x.package == y.package;
+    });
+}
+
+}  // namespace
+
+void SaveSystemSettings(const SystemSettings& s, const SystemSettings* before) {
     const std::optional<int> ratio = ParseWidescreenRatio(s.widescreenRatio);
     if (!ratio) throw data::VerimondError(WidescreenRatioRefusal(s.widescreenRatio));
     const QString startPageProblem = StartPageRefusal(s.startPage);
@@ -109,22 +132,48 @@ void SaveSystemSettings(const SystemSettings& s) {
     const std::optional<int> budget = ParsePreviewBudget(s.previewBudget);
     if (!budget) throw data::VerimondError(PreviewBudgetRefusal(s.previewBudget));
 
+    // A value that differs from what was read before (or with nothing read) is written; one
+    // left as it was is only added where its row is missing, so another station's value
+    // saved meanwhile stays.
+    const auto store = [&s, before](const QString& name, auto field, const QString& value) {
+        if (!before || field(s) != field(*before))
+            WriteSetting(name, value);
+        else
+            AddMissingSetting(name, value);
+    };
     data::Transaction transaction;
-    WriteSetting(keys::kPrintInfo, s.printInfo);
-    WriteSetting(keys::kLockWithoutLogin, s.lockWithoutLogin ? kYes : kNo);
-    WriteSetting(keys::kWidescreenRatio, QString::number(*ratio));
-    WriteSetting(keys::kStartPage, s.startPage.trimmed());
-    WriteSetting(keys::kCameraOrientation, s.cameraOrientation ? kYes : kNo);
-    WriteSetting(keys::kPreviewBudget, QString::number(*budget));
-    WriteSetting(keys::kShowExtraAmount, s.showExtraAmount ? kYes : kNo);
-    data::Execute(QStringLiteral("delete from xclib"));
-    // New ids in list order, so "order by id" gives the list back as it was.
-    const auto orNull = [](const auto& value) { return value ? QVariant(*value) : QVariant(); };
-    for (const customers::NamedPackage& album : s.defaultAlbums)
-        data::AppendRow(QStringLiteral("xclib"),
-                        {{QStringLiteral("xcmc"), album.album},
-                         {QStringLiteral("tczs"), orNull(album.package.included)},
-                         {QStringLiteral("jxdj"), orNull(album.package.priceFen)}});
+    store(
+        keys::kPrintInfo, [](const SystemSettings& v) { return v.printInfo; }, s.printInfo);
+    store(
+        keys::kLockWithoutLogin, [](const SystemSettings& v) { return v.lockWithoutLogin; },
+        s.lockWithoutLogin ? kYes : kNo);
+    store(
+        keys::kWidescreenRatio,
+        [](const SystemSettings& v) { return ParseWidescreenRatio(v.widescreenRatio); },
+        QString::number(*ratio));
+    store(
+        keys::kStartPage, [](const SystemSettings& v) { return v.startPage.trimmed(); },
+        s.startPage.trimmed());
+    store(
+        keys::kCameraOrientation, [](const SystemSettings& v) { return v.cameraOrientation; },
+        s.cameraOrientation ? kYes : kNo);
+    store(
+        keys::kPreviewBudget,
+        [](const SystemSettings& v) { return ParsePreviewBudget(v.previewBudget); },
+        QString::number(*budget));
+    store(
+        keys::kShowExtraAmount, [](const SystemSettings& v) { return v.showExtraAmount; },
+        s.showExtraAmount ? kYes : kNo);
+    if (!before || !SameAlbums(s.defaultAlbums, before->defaultAlbums)) {
+        data::Execute(QStringLiteral("delete from xclib"));
+        // New ids in list order, so "order by id" gives the list back as it was.
+        const auto orNull = [](const auto& value) { return value ? QVariant(*value) : QVariant(); };
+        for (const customers::NamedPackage& album : s.defaultAlbums)
+            data::AppendRow(QStringLiteral("xclib"),
+                            {{QStringLiteral("xcmc"), album.album},
+                             {QStringLiteral("tczs"), orNull(album.package.included)},
+                             {QStringLiteral("jxdj"), orNull(album.package.priceFen)}});
+    }
     transaction.commit();
     emit SettingsNotifier::Instance().Saved(ReadStudioSettings());
 }

@@ -55,7 +55,10 @@ QStringList AlbumNames(const std::vector<customers::NamedPackage>& albums);
 
 // Everything in one transaction: on any failure nothing is changed and DbError is
 // thrown. The values must have passed the checks above (VerimondError otherwise).
-// After the commit SettingsNotifier announces what was stored.
-void SaveSystemSettings(const SystemSettings& settings);
+// After the commit SettingsNotifier announces what was stored. Given what the caller read
+// before (and showed), only the values that differ from it are written, and the default
+// albums only when their list differs: what another station saved meanwhile in the others
+// stays.
+void SaveSystemSettings(const SystemSettings& settings, const SystemSettings* before = nullptr);
 
 }  // namespace settings

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "data/errors.h"
+#include "settings/studio_settings.h"
 #include "settings/system_settings.h"
 #include "widgets/dialogs.h"
 #include "widgets/handler_guard.h"
@@ -262,7 +263,8 @@ void Tfrmset::showEvent(QShowEvent* event) {
 }
 
 void Tfrmset::FormShow() {
-    const SystemSettings s = ReadSystemSettings();
+    shown_ = ReadSystemSettings();
+    const SystemSettings& s = shown_;
     RzEdit1->setText(s.printInfo);
     RzEdit1->setCursorPosition(0);  // a long footer shows its beginning, not its end
     RzCheckBox1->setChecked(s.lockWithoutLogin);
@@ -400,14 +402,17 @@ void Tfrmset::Button3Click() {
     s.previewBudget = RzEdit7->text();
     s.showExtraAmount = cbshowamount->isChecked();
     try {
-        SaveSystemSettings(s);
+        // What was left as shown is not written: another station may have changed it since.
+        SaveSystemSettings(s, &shown_);
     } catch (const data::DbError&) {
         dialogs.Message(this, QStringLiteral("保存失败"));
         return;
     }
-    // The workspace draws with the new ratio and orientation from now on.
-    state_.widescreenRatio = *ParseWidescreenRatio(s.widescreenRatio);
-    state_.cameraOrientation = s.cameraOrientation;
+    // The workspace draws with the new ratio and orientation from now on: as stored, which
+    // for a value left alone here may be another station's.
+    const StudioSettings stored = ReadStudioSettings();
+    state_.widescreenRatio = WidescreenRatioOr100(stored);
+    state_.cameraOrientation = stored.cameraOrientation;
     dialogs.Message(this, QStringLiteral("保存成功"));
     close();
 }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "customers/album_packages.h"
+#include "settings/system_settings.h"
 #include "widgets/staff_window.h"
 
 namespace workspace {
@@ -80,6 +81,7 @@ class Tfrmset : public widgets::StaffWindow {
     void ShowPackageOf(QListWidgetItem* item);
 
     workspace::WorkspaceState& state_;
+    SystemSettings shown_;  // as read when the window was filled
     bool filled_ = false;
     bool ratioCheckPending_ = false;
 };

@@ -52,36 +52,61 @@ int LoginThrottle::SecondsToWait() const {
 }
 
 void LoginThrottle::Failed() {
-    Tries tries = Load();
-    tries.failures = std::min(tries.failures, 1000) + 1;
-    if (tries.failures > kFreeFailures) {
-        const int doublings = std::min(tries.failures - kFreeFailures - 1, 16);
-        const qint64 delay = std::min(kFirstDelayMs << doublings, kLongestDelayMs);
-        tries.nextTryAt = clock_() + delay;
-    }
-    Save(tries);
+    const auto failedOnce = [this](const Tries& before) {
+        Tries tries = before;
+        tries.failures = std::min(tries.failures, 1000) + 1;
+        if (tries.failures > kFreeFailures) {
+            const int doublings = std::min(tries.failures - kFreeFailures - 1, 16);
+            const qint64 delay = std::min(kFirstDelayMs << doublings, kLongestDelayMs);
+            tries.nextTryAt = clock_() + delay;
+        }
+        return tries;
+    };
+    if (store_.change)
+        store_.change(failedOnce);
+    else
+        Save(failedOnce(Load()));
 }
 
 void LoginThrottle::Succeeded() { Save(Tries{}); }
 
+namespace {
+
+LoginThrottle::Tries StoredTries() {
+    LoginThrottle::Tries tries;
+    tries.failures = static_cast<int>(std::min<qint64>(StoredNumber(kFailuresKey), 1000));
+    tries.nextTryAt = StoredNumber(kNextTryKey);
+    return tries;
+}
+
+// Inside the caller's transaction.
+void StoreTries(const LoginThrottle::Tries& tries) {
+    if (tries.failures == 0) {
+        ForgetLoginTries();
+        return;
+    }
+    StoreNumber(kFailuresKey, tries.failures);
+    StoreNumber(kNextTryKey, tries.nextTryAt);
+}
+
+}  // namespace
+
 LoginThrottle::Store DatabaseLoginTries() {
     LoginThrottle::Store store;
-    store.load = [] {
-        LoginThrottle::Tries tries;
-        tries.failures = static_cast<int>(std::min<qint64>(StoredNumber(kFailuresKey), 1000));
-        tries.nextTryAt = StoredNumber(kNextTryKey);
-        return tries;
-    };
+    store.load = StoredTries;
     store.save = [](const LoginThrottle::Tries& tries) {
-        if (tries.failures == 0) {
-            ForgetLoginTries();
-            return;
-        }
         data::Transaction transaction;
-        StoreNumber(kFailuresKey, tries.failures);
-        StoreNumber(kNextTryKey, tries.nextTryAt);
+        StoreTries(tries);
         transaction.commit();
     };
+    store.change =
+        [](const std::function<LoginThrottle::Tries(const LoginThrottle::Tries&)>& change) {
+            data::Transaction transaction;
+            // The rows may not be there yet: the table is locked, not rows.
+            data::LockTableForWriting(QStringLiteral("SysSet"));
+            StoreTries(change(StoredTries()));
+            transaction.commit();
+        };
     return store;
 }
 

@@ -24,6 +24,9 @@ class LoginThrottle {
     struct Store {
         std::function<Tries()> load;
         std::function<void(const Tries&)> save;
+        // Loads, changes and saves as one step no other station comes between (two wrong
+        // tries at once count twice); without it, load and save are used.
+        std::function<void(const std::function<Tries(const Tries&)>&)> change;
     };
 
     // Wrong passwords that cost nothing; each one after them doubles the wait.

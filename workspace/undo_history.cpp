@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "customers/customer_records.h"
 #include "data/connection.h"
 #include "data/records.h"
 #include "workspace/log.h"
@@ -251,11 +252,12 @@ UndoOutcome Undo(const UndoStep& step) {
         return outcome;
     }
     data::Transaction transaction;
-    // Albums before picks, as every operation locks them; on the file, an empty write takes
-    // its write lock, so no station writes between the checks below and the change.
+    // The customer, then albums before picks, as every operation locks them; on the file the
+    // first takes the write lock, so no station writes between the checks below and the
+    // change. Rows of a customer deleted meanwhile would come back without it.
+    customers::LockCustomer(data::StrToInt(step.customerId));
     data::LockTableForWriting(kAlbums);
     data::LockTableForWriting(kPicks);
-    data::Execute(QStringLiteral("delete from xcphoto where id<0"));
     QString refused;
     QString done;
     switch (step.kind) {

@@ -86,7 +86,8 @@ class UndoHistory {
 
     // Takes back the newest step in one transaction. The step is dropped whether it was
     // undone or refused; a failure of the engine (data::DbError) leaves it for another
-    // try, with nothing changed. With no step: not undone, kNothingToUndo.
+    // try, with nothing changed, and so does a customer another station deleted
+    // (customers::CustomerGone). With no step: not undone, kNothingToUndo.
     UndoOutcome UndoLast();
 
   private:

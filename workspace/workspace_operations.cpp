@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "customers/customer_records.h"
 #include "data/connection.h"
 #include "data/records.h"
 #include "settings/system_settings.h"
@@ -39,12 +40,18 @@ std::vector<PickRow> PickRowsOf(const data::Rows& rows) {
 
 const QString kPickColumns = QStringLiteral(" returning id,photoid,xcmc");
 
+// The first statement of every operation's transaction, before the tables' locks.
+void LockShownCustomer(const QString& customerId) {
+    customers::LockCustomer(data::StrToInt(customerId));
+}
+
 }  // namespace
 
 bool DeleteSample(const QString& customerId, qint64 sampleId, UndoStep* undo) {
     const QString where = QStringLiteral("customerid=") + customerId;
     const QString sample = QString::number(sampleId);
     data::Transaction transaction;
+    LockShownCustomer(customerId);
     data::LockTableForWriting(kPicks);
     const data::Rows deleted = data::ExecuteReturning(
         QStringLiteral("delete from  photoinfo where ") + where + QStringLiteral(" and id=") +
@@ -75,6 +82,7 @@ PickResult PickSample(const QString& customerId, qint64 sampleId, const QString&
                       UndoStep* undo) {
     const QString sample = QString::number(sampleId);
     data::Transaction transaction;
+    LockShownCustomer(customerId);
     data::LockTableForWriting(kAlbums);
     data::LockTableForWriting(kPicks);
     // The insert first: from here on no other station changes what is checked below.
@@ -108,6 +116,7 @@ PickResult PickSample(const QString& customerId, qint64 sampleId, const QString&
 
 bool RemovePick(const QString& customerId, qint64 sampleId, const QString& album, UndoStep* undo) {
     data::Transaction transaction;
+    LockShownCustomer(customerId);
     data::LockTableForWriting(kPicks);
     const data::Rows removed = data::ExecuteReturning(
         QStringLiteral("delete from xcphoto  where id=( select id from xcphoto where customerid=") +
@@ -129,6 +138,7 @@ bool StoreNote(const QString& customerId, qint64 sampleId, const QString& text, 
     const QString where = QStringLiteral(" where customerid=") + customerId +
                           QStringLiteral(" and id=") + QString::number(sampleId);
     data::Transaction transaction;
+    LockShownCustomer(customerId);
     QVariant before;
     if (undo) {
         // A write first, so that the note read is the one replaced below.
@@ -161,6 +171,7 @@ bool StoreNote(const QString& customerId, qint64 sampleId, const QString& text, 
 AlbumChange AddAlbum(const QString& customerId, const QString& name, UndoStep* undo) {
     if (name == kAllAlbums) return AlbumChange::NameExists;
     data::Transaction transaction;
+    LockShownCustomer(customerId);
     data::LockTableForWriting(kAlbums);
     const data::Rows inserted = data::ExecuteReturning(
         QStringLiteral("insert into customerxc(customerid,xcmc) values(") + customerId +
@@ -184,6 +195,7 @@ AlbumChange RenameAlbum(const QString& customerId, const QString& oldName, const
     const QString where = QStringLiteral(" where customerid=") + customerId +
                           QStringLiteral(" and xcmc=") + data::SqlText(oldName);
     data::Transaction transaction;
+    LockShownCustomer(customerId);
     data::LockTableForWriting(kAlbums);
     data::LockTableForWriting(kPicks);
     const data::Rows albums =
@@ -216,6 +228,7 @@ AlbumChange DeleteAlbum(const QString& customerId, const QString& name, UndoStep
     if (name == kAllAlbums) return AlbumChange::Reserved;
     const QString quoted = data::SqlText(name);
     data::Transaction transaction;
+    LockShownCustomer(customerId);
     data::LockTableForWriting(kAlbums);
     data::LockTableForWriting(kPicks);
     const data::Rows albums = data::ExecuteReturning(

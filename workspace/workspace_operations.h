@@ -12,6 +12,9 @@
 // Given an UndoStep, an operation that changed something fills it, inside its transaction,
 // with what UndoHistory needs to take the change back (undo_history.h); otherwise it leaves
 // the step as it was.
+//
+// Each first locks the customer's row inside its transaction (customers::LockCustomer): a
+// customer another station deleted is customers::CustomerGone, with nothing stored.
 
 #include <QString>
 
@@ -22,6 +25,9 @@ struct UndoStep;
 // The note box's prompt: it stands in the box while a sample has no note and is never
 // stored as one.
 inline const QString kNotePrompt = QStringLiteral("请在此输入制作要求或备注信息");
+
+// What the workspace says when an operation finds its sample deleted by another station.
+inline const QString kSampleGoneText = QStringLiteral("该样片已被删除,本次操作没有保存");
 
 // ---- samples ------------------------------------------------------------------------------
 

@@ -25,6 +25,7 @@ constexpr qint64 kCustomer = 5;
 // 放大摆台 (2 included, no price) and 电子相册 (no package).
 struct Sale : testing_support::RuntimeFixture {
     explicit Sale(int samples) {
+        testing_support::AddCustomer(kCustomer);
         for (int i = 0; i < samples; ++i)
             ids.push_back(data::AppendRow("photoinfo", {{"customerid", kCustomer},
                                                         {"odrnum", i + 1},
@@ -254,7 +255,8 @@ class TestAlbumPackages : public QObject {
         QCOMPARE(albums[2].package, AlbumPackage{});
 
         // The customer's own package is the customer's: the defaults stay.
-        QCOMPARE(StoreCustomerPackages(created.id, {{"精修相册", {40, 1200}}, {"改名了", {1, 1}}}),
+        QCOMPARE(StoreCustomerPackages(created.id, {{"精修相册", ChangeBetween({}, {40, 1200})},
+                                                    {"改名了", ChangeBetween({}, {1, 1})}}),
                  QStringList{"改名了"});
         QCOMPARE(LoadCustomerPackages(created.id)[0].package, (AlbumPackage{40, 1200}));
         QCOMPARE(LoadDefaultPackages()[0].package, (AlbumPackage{30, 1500}));

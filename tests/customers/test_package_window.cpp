@@ -26,6 +26,7 @@ constexpr qint64 kCustomer = 7;
 // and the first sample again, 放大摆台 (no package) one.
 struct Shop : testing_support::RuntimeFixture {
     Shop() {
+        testing_support::AddCustomer(kCustomer);
         std::vector<qint64> samples;
         for (int i = 0; i < 4; ++i)
             samples.push_back(
@@ -120,6 +121,26 @@ class TestPackageWindow : public QObject {
         QVERIFY(again.w.btnsaveClick());
         QCOMPARE(Stored("放大摆台"), AlbumPackage{});
         QCOMPARE(Stored("精修相册"), (AlbumPackage{30, 1250}));
+    }
+
+    // Another station changed the other field of the same album meanwhile: both stay. A
+    // customer deleted meanwhile gets nothing, and the window says so.
+    void anotherStationsChangeMeanwhile() {
+        Shop shop;
+        Window window;
+        TfrmPackage& w = window.w;
+        customers::StoreCustomerPackage(kCustomer, "精修相册", {3, 1800});  // another station
+        Type(w, 0, TfrmPackage::kIncludedColumn, "5");
+        QVERIFY(w.btnsaveClick());
+        QCOMPARE(Stored("精修相册"), (AlbumPackage{5, 1800}));
+
+        Window again;
+        customers::DeleteCustomer(kCustomer);  // another station
+        Type(again.w, 0, TfrmPackage::kPriceColumn, "20");
+        QVERIFY(!again.w.btnsaveClick());
+        QCOMPARE(shop.dialogs().Texts().last(), QString("该客户已被删除,本次操作没有保存"));
+        QVERIFY(!again.w.isVisible());
+        QCOMPARE(data::LookupValue("customerxc", "count(*)", "customerid=7"), QString("0"));
     }
 
     void badFiguresStoreNothing_data() {

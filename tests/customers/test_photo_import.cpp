@@ -31,6 +31,14 @@ QList<QPair<QString, int>> Samples(RuntimeFixture& fixture, const QString& custo
     return samples;
 }
 
+// Customers 1 and 2, whose samples the cases import.
+struct Importing : RuntimeFixture {
+    Importing() {
+        testing_support::AddCustomer(1);
+        testing_support::AddCustomer(2);
+    }
+};
+
 ImportOptions Types(bool jpg, bool jpeg, bool bmp, bool subfolders = false) {
     ImportOptions options;
     options.acceptedTypes = AcceptedTypesList(jpg, jpeg, bmp);
@@ -72,7 +80,7 @@ class TestPhotoImport : public QObject {
     }
 
     void importsAcceptedTypesOnceInNameOrder() {
-        RuntimeFixture fixture;
+        Importing fixture;
         fixture.writePhoto("shoot/b.JPEG", 300, 200);
         fixture.writePhoto("shoot/a.jpg", 200, 300);
         fixture.writePhoto("shoot/c.bmp", 120, 90);
@@ -94,7 +102,7 @@ class TestPhotoImport : public QObject {
     }
 
     void oddNamesAndHiddenFiles() {
-        RuntimeFixture fixture;
+        Importing fixture;
         fixture.writePhoto("odd/.hidden.jpg", 50, 50);
         fixture.writePhoto("odd/.jpg", 50, 50, "jpeg");
         fixture.writePhoto("odd/photo.", 50, 50, "jpeg");
@@ -106,7 +114,7 @@ class TestPhotoImport : public QObject {
     }
 
     void subfoldersAreNumberedOnTheirOwn() {
-        RuntimeFixture fixture;
+        Importing fixture;
         for (const char* name :
              {"top/1.jpg", "top/2.jpg", "top/3.jpg", "top/sub/4.jpg", "top/sub/5.jpg"})
             fixture.writePhoto(name, 40, 30);
@@ -120,7 +128,7 @@ class TestPhotoImport : public QObject {
     }
 
     void linksDoNotLoopAndEmptyFolderTextImportsNothing() {
-        RuntimeFixture fixture;
+        Importing fixture;
         fixture.writePhoto("loop/a.jpg", 40, 30);
         QVERIFY(QFile::link(fixture.file("loop"), fixture.file("loop/again")));
         QCOMPARE(ImportFolder("1", fixture.file("loop"), Types(true, false, false, true)).added, 1);
@@ -153,7 +161,7 @@ class TestPhotoImport : public QObject {
         QFETCH(QString, tree);
         QFETCH(int, added);
         QFETCH(QString, report);
-        RuntimeFixture fixture;
+        Importing fixture;
         // top/a.jpg and top/sub/b.jpg are the customer's; beside/x.jpg is someone else's.
         fixture.writePhoto("top/a.jpg", 40, 30);
         fixture.writePhoto("top/sub/b.jpg", 40, 30);
@@ -200,7 +208,7 @@ class TestPhotoImport : public QObject {
     }
 
     void namesThatAreNotUtf8AreReported() {
-        RuntimeFixture fixture;
+        Importing fixture;
         const QString folder = fixture.file("gbk");
         const QByteArray photo = ReadAll(fixture.writePhoto("gbk/ok.jpg", 40, 30));
         const QByteArray wedding = "\xbb\xe9\xc9\xb4";  // 婚纱 in GBK
@@ -288,7 +296,7 @@ class TestPhotoImport : public QObject {
     }
 
     void undecodablePhotoStillBecomesASample() {
-        RuntimeFixture fixture;
+        Importing fixture;
         WriteText(fixture.file("bad/broken.jpg"), "\xff\xd8 cut short");
         QCOMPARE(ImportFolder("1", fixture.file("bad"), Types(true, false, false)).added, 1);
         const QByteArray bmp = data::QueryRows("select photofile from photoinfo")
@@ -301,7 +309,7 @@ class TestPhotoImport : public QObject {
     }
 
     void manyFilesKeepListingOrder() {
-        RuntimeFixture fixture;
+        Importing fixture;
         QList<QPair<QString, int>> expected;
         for (int i = 0; i < 40; ++i) {
             // Sizes vary so the pool finishes them out of order.

@@ -404,6 +404,7 @@ void CameraThumbnailTest::onlyTheHeadIsRead() {
 // trusted and the decode's everywhere else, and all are the decode's when switched off.
 // Thumbnails made again are made the same way.
 void CameraThumbnailTest::importTakesTrustedPreviewsAndDecodesTheRest() {
+    testing_support::AddCustomer(1);
     const QString folder = fixture_.file("import");
     const QImage landscape = Picture({1200, 800}, 2), portrait = Picture({1200, 800}, 3);
     CameraExif turned, edited;

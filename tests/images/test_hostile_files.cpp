@@ -93,6 +93,7 @@ class HostileFilesTest : public QObject {
         }
         customers::ImportOptions options;
         options.acceptedTypes = types;
+        testing_support::AddCustomer(1);
         const int imported = customers::ImportFolder("1", fixture_.file("hostile"), options).added;
         QCOMPARE(imported, expected);
         const data::Rows rows =

@@ -503,6 +503,24 @@ class TestSettings : public QObject {
         QVERIFY(fixture.dialogs().shown.empty());
     }
 
+    // What another station saved while the window was open stays where the window left the
+    // value as it showed it: a setting, and the default albums' packages.
+    void savesOnlyWhatWasChangedHere() {
+        RuntimeFixture fixture;
+        workspace::WorkspaceState state;
+        SettingsWindow w(state);
+        settings::WriteSetting("widthsalerote", "120");  // another station
+        customers::StoreDefaultPackage("精修相册", {9, 900});
+        w.RzEdit1->setText("新的页脚");
+        w.Button3Click();
+        QCOMPARE(fixture.dialogs().Texts(), QStringList{"保存成功"});
+        QCOMPARE(Setting("printinfo"), QString("新的页脚"));
+        QCOMPARE(Setting("widthsalerote"), QString("120"));
+        QCOMPARE(state.widescreenRatio, 120);  // the workspace draws with what is stored
+        QCOMPARE(customers::LoadDefaultPackages().front().package,
+                 (customers::AlbumPackage{9, 900}));
+    }
+
     void failedSaveChangesNothing() {
         RuntimeFixture fixture;
         testing_support::FailInsertsInto("xclib");
@@ -511,6 +529,8 @@ class TestSettings : public QObject {
         w.RzEdit1->setText("新的页脚");
         w.RzEdit5->setText("90");
         w.RzCheckBox1->setChecked(true);
+        w.RzEdit4->setText("挂历");
+        w.Button1Click();
         w.Button3Click();
         QCOMPARE(fixture.dialogs().Texts(), QStringList{"保存失败"});
         QVERIFY(w.isVisible());

@@ -86,6 +86,13 @@ QByteArray FileDigest(const QString& path) {
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+void AddCustomer(qint64 id, const QString& name) {
+    data::AppendRow(QStringLiteral("customer"),
+                    {{QStringLiteral("customerid"), id},
+                     {QStringLiteral("customername"), name},
+                     {QStringLiteral("staus"), QStringLiteral("正常")}});
+}
+
 QStringList CustomerNamesIn(const QString& databaseFile) {
     QStringList names;
     const QString connection = QStringLiteral("customer-names");

@@ -43,6 +43,10 @@ class RuntimeFixture {
     data::ServerAddress server_{QString(), 0, QString(), QString(), QString()};
 };
 
+// A customer row of that id on adocnn, for a case that writes a customer's rows by hand:
+// whatever writes a customer's rows refuses a customer that is not there.
+void AddCustomer(qint64 id, const QString& name = QStringLiteral("客户"));
+
 // SHA-256 of a file's bytes, to show a file was left untouched.
 QByteArray FileDigest(const QString& path);
 

@@ -2,6 +2,8 @@
 // the customer lock and every route around it, and the staff windows it opens.
 
 #include <QApplication>
+#include <QSqlQuery>
+#include <QThread>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -11,6 +13,7 @@
 #include "settings/admin_password.h"
 #include "settings/tfrmset.h"
 #include "settings/tsetpass.h"
+#include "support/server_run.h"
 #include "support/workspace_fixture.h"
 #include "workspace/login_box.h"
 #include "workspace/login_throttle.h"
@@ -188,6 +191,37 @@ class TestAccess : public QObject {
         afterReset.throttle.Failed();
         QCOMPARE(afterReset.throttle.SecondsToWait(), 0);
         QVERIFY(workspace::TryAdminLogin(nullptr, "new", afterReset.throttle));
+    }
+
+    // A wrong try at another station while this one counts its own waits for it rather
+    // than being counted over: both count.
+    void wrongTriesAtTwoStationsAtOnceBothCount() {
+        testing_support::RuntimeFixture fixture;
+        LoginThrottle throttle;
+        throttle.SetStore(workspace::DatabaseLoginTries());
+        for (int i = 0; i < 3; ++i) throttle.Failed();
+        const data::DatabaseTarget target = fixture.database();
+        std::unique_ptr<QThread> other;
+        throttle.SetClock([&] {
+            // Read while this station counts: the other station's try, one statement.
+            other.reset(QThread::create([target] {
+                {
+                    QSqlDatabase db = testing_support::OpenOtherStation(target, "other");
+                    QSqlQuery query(db);
+                    query.exec(
+                        "update SysSet set itemvalue=cast(cast(itemvalue as integer)+1 "
+                        "as varchar(50)) where itemname='loginfailures'");
+                }
+                QSqlDatabase::removeDatabase("other");
+            }));
+            other->start();
+            other->wait(500);  // at once, unless this station's count holds it back
+            return QDateTime::currentMSecsSinceEpoch();
+        });
+        throttle.Failed();
+        QVERIFY(other && other->wait(10000));
+        QCOMPARE(data::LookupValue("SysSet", "itemvalue", "itemname='loginfailures'"),
+                 QString("5"));
     }
 
     void lockNeedsLoginUnlessAllowed_data() {

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "customers/album_packages.h"
+#include "customers/customer_records.h"
 #include "data/connection.h"
 #include "data/records.h"
 #include "settings/system_settings.h"
@@ -89,7 +90,26 @@ void ExpectViewsMatchTheDatabase(WorkspaceFixture& f) {
     QCOMPARE(grid, Grid(f));
 }
 
+// Rows of every table that belong to the customer.
+int RowsOf(const QString& customerId) {
+    int rows = 0;
+    for (const char* table : {"customer", "photoinfo", "customerxc", "xcphoto"})
+        rows += data::LookupValue(table, "count(*)", "customerid=" + customerId).toInt();
+    return rows;
+}
+
+QStringList Items(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+}
+
+// A click on the workspace, as its part's signal reaches the window.
+using Click = std::function<void(app::Tfrmps&)>;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Click)
 
 class TestAlbums : public QObject {
     Q_OBJECT
@@ -369,7 +389,9 @@ class TestAlbums : public QObject {
         QTest::newRow("pick into an album it deleted")
             << "pick" << QStringList{"请切换到要添加本样片的相册!"} << all << 1;
         QTest::newRow("pick a sample it deleted while the question was open")
-            << "repeat pick" << QStringList{"本照片已经入选相册精修相册中，确定要重复入选吗?"}
+            << "repeat pick"
+            << QStringList{"本照片已经入选相册精修相册中，确定要重复入选吗?",
+                           "该样片已被删除,本次操作没有保存"}
             << all << 0;
         QTest::newRow("delete an album it deleted")
             << "delete" << QStringList{"删除相册将同时删除此相册中已选好的样片,确定要删除吗?"}
@@ -419,6 +441,91 @@ class TestAlbums : public QObject {
         QCOMPARE(f.dialogs().Texts(), messages);
         QCOMPARE(Tabs(f), tabs);
         QCOMPARE(Picks("customerid=" + id), picks);
+    }
+
+    // Another station deleted the customer shown: whatever is clicked says so, stores
+    // nothing, and the workspace shows no customer, with the drop-down filled afresh.
+    void customerDeletedElsewhereIsSaid_data() {
+        QTest::addColumn<Click>("click");
+        QTest::newRow("pick") << Click([](app::Tfrmps& w) { emit w.viewer()->pickClicked(); });
+        QTest::newRow("remove a pick")
+            << Click([](app::Tfrmps& w) { emit w.albums()->removeClicked(1); });
+        QTest::newRow("save the note")
+            << Click([](app::Tfrmps& w) { emit w.viewer()->saveNoteClicked(); });
+        QTest::newRow("choose another customer with a note typed") << Click([](app::Tfrmps& w) {
+            testing_support::ControlNamed<QLineEdit>(&w, "rezzyq")->setText("加急");
+            w.Rzcbcustomer->setCurrentIndex(0);
+            emit w.Rzcbcustomer->activated(0);
+        });
+        QTest::newRow("delete the sample")
+            << Click([](app::Tfrmps& w) { emit w.viewer()->deleteClicked(); });
+        QTest::newRow("add an album") << Click([](app::Tfrmps& w) {
+            testing_support::ControlNamed<QLineEdit>(&w, "teaddzctype")->setText("婚纱");
+            emit w.albums()->addClicked();
+        });
+        QTest::newRow("rename the album") << Click([](app::Tfrmps& w) {
+            testing_support::ControlNamed<QLineEdit>(&w, "teaddzctype")->setText("婚纱");
+            emit w.albums()->renameClicked();
+        });
+        QTest::newRow("delete the album")
+            << Click([](app::Tfrmps& w) { emit w.albums()->deleteClicked(); });
+        QTest::newRow("undo") << Click([](app::Tfrmps& w) { emit w.viewer()->undoClicked(); });
+    }
+    void customerDeletedElsewhereIsSaid() {
+        QFETCH(Click, click);
+        WorkspaceFixture f;
+        f.addCustomer("李", 1);
+        const QString id = f.addCustomer("王", 3);
+        f.pick(id, f.sampleAt(id, 1), "精修相册");
+        f.choose(id);
+        Activate(f, "精修相册");
+        app::Tfrmps& w = f.workspace();
+        emit w.viewer()->pickClicked();  // a step to undo
+        ShowNumber(f, 2);
+        customers::DeleteCustomer(id.toLongLong());  // at another station
+        f.dialogs().shown.clear();
+
+        click(w);
+        QVERIFY(!f.dialogs().Texts().isEmpty());
+        QCOMPARE(f.dialogs().Texts().last(), QString("该客户已被删除,本次操作没有保存"));
+        QCOMPARE(RowsOf(id), 0);
+        QCOMPARE(w.State().customerId, QString());
+        QCOMPARE(Items(w.Rzcbcustomer), QStringList{"李"});
+        QCOMPARE(w.Rzcbcustomer->currentIndex(), -1);
+        QCOMPARE(Tabs(f).size(), 1);
+    }
+
+    // Another station deleted the sample shown: the click says so, stores nothing, and the
+    // customer is shown afresh without it.
+    void sampleDeletedElsewhereIsSaid_data() {
+        QTest::addColumn<Click>("click");
+        QTest::newRow("pick") << Click([](app::Tfrmps& w) { emit w.viewer()->pickClicked(); });
+        QTest::newRow("save the note") << Click([](app::Tfrmps& w) {
+            testing_support::ControlNamed<QLineEdit>(&w, "rezzyq")->setText("加急");
+            emit w.viewer()->saveNoteClicked();
+        });
+        QTest::newRow("delete the sample")
+            << Click([](app::Tfrmps& w) { emit w.viewer()->deleteClicked(); });
+    }
+    void sampleDeletedElsewhereIsSaid() {
+        QFETCH(Click, click);
+        WorkspaceFixture f;
+        const QString id = f.addCustomer("王", 3);
+        f.choose(id);
+        Activate(f, "精修相册");
+        ShowNumber(f, 2);
+        app::Tfrmps& w = f.workspace();
+        data::Execute("delete from photoinfo where id=" + QString::number(f.sampleAt(id, 2)));
+        f.dialogs().shown.clear();
+
+        click(w);
+        QVERIFY(!f.dialogs().Texts().isEmpty());
+        QCOMPARE(f.dialogs().Texts().last(), QString("该样片已被删除,本次操作没有保存"));
+        QCOMPARE(Picks("1=1"), 0);
+        QCOMPARE(data::LookupValue("photoinfo", "count(*)", "zzyq is not null"), QString("0"));
+        QCOMPARE(w.State().customerId, id);
+        QCOMPARE(w.strip()->Maximum(), 2);
+        QCOMPARE(f.currentDisplayNumber(), 1);
     }
 
     void removingOnTheAllTabAndShowingFromTheGrid() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "customers/customer_records.h"
 #include "data/connection.h"
 #include "data/records.h"
 #include "support/workspace_fixture.h"
@@ -357,6 +358,21 @@ class TestUndo : public QObject {
         QCOMPARE(history.Size(), 1);
         QVERIFY(history.UndoLast().undone);
         QCOMPARE(data::LookupValue("photoinfo", "zzyq", "id=" + s.id("s3")), QString());
+    }
+
+    // Rows of a customer another station deleted are not brought back: the undo says why
+    // and keeps the step.
+    void customerDeletedElsewhereIsNotBroughtBack() {
+        Studio s;
+        UndoHistory history;
+        UndoStep step;
+        DeletionOf("s3")(s, &step);
+        history.Record(std::move(step));
+        customers::DeleteCustomer(s.c.toLongLong());
+        const Dump meanwhile = DumpDatabase();
+        QVERIFY_THROWS_EXCEPTION(customers::CustomerGone, history.UndoLast());
+        ExpectSameDatabase(DumpDatabase(), meanwhile);
+        QCOMPARE(history.Size(), 1);
     }
 
     // ---- in the workspace ------------------------------------------------------------------

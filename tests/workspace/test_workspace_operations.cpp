@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "customers/customer_records.h"
 #include "data/connection.h"
 #include "data/errors.h"
 #include "data/records.h"
@@ -20,6 +21,7 @@ namespace {
 // t1 is picked into 精修.
 struct Studio : testing_support::RuntimeFixture {
     Studio() {
+        for (int customer : {7, 8}) testing_support::AddCustomer(customer);
         const struct {
             const char* name;
             int customer;
@@ -247,6 +249,35 @@ class TestWorkspaceOperations : public QObject {
             << "false" << kInitial;
     }
     void samples() { RunRow(); }
+
+    // Another station deleted customer 7 (only its own row here, so that without the check
+    // each operation would go through): nothing is stored, and the operation says why.
+    void customerDeletedMeanwhile_data() {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("delete a sample")
+            << Operation([](Studio& s) { return Text(DeleteSample("7", s.sample("s1"))); });
+        QTest::newRow("pick") << Operation(
+            [](Studio& s) { return Text(PickSample("7", s.sample("s3"), "精修")); });
+        QTest::newRow("remove a pick")
+            << Operation([](Studio& s) { return Text(RemovePick("7", s.sample("s1"), "精修")); });
+        QTest::newRow("store a note")
+            << Operation([](Studio& s) { return Text(StoreNote("7", s.sample("s2"), "加急")); });
+        QTest::newRow("add an album")
+            << Operation([](Studio&) { return Text(AddAlbum("7", "婚纱")); });
+        QTest::newRow("rename an album")
+            << Operation([](Studio&) { return Text(RenameAlbum("7", "精修", "婚纱")); });
+        QTest::newRow("delete an album")
+            << Operation([](Studio&) { return Text(DeleteAlbum("7", "精修")); });
+    }
+    void customerDeletedMeanwhile() {
+        QFETCH(Operation, operation);
+        Studio studio;
+        studio.elsewhere("delete from customer where customerid=7");
+        QVERIFY_THROWS_EXCEPTION(customers::CustomerGone, operation(studio));
+        QCOMPARE(studio.State(), kInitial);
+        QVERIFY(data::Connection().transaction());
+        data::Connection().rollback();
+    }
 
     void albums_data() {
         AddColumns();

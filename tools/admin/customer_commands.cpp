@@ -90,10 +90,8 @@ int RunStatus(QStringList args) {
     qint64 id = 0;
     if (!TakeId(args, &id) || !args.isEmpty()) return Usage();
     if (!OpenOrReport(DatabaseIn(QString()))) return 1;
-    const QString current = customers::StatusOf(id);
-    if (current.isEmpty()) return NoSuchCustomer(id);
-    const QString status = customers::ToggledStatus(current);
-    customers::SetCustomerStatus(id, status);
+    const QString status = customers::ToggleCustomerStatus(id);
+    if (status.isEmpty()) return NoSuchCustomer(id);
     Out() << "id=" << id << " status=" << status << Qt::endl;
     data::CloseConnection();
     return 0;

@@ -55,27 +55,27 @@ int RunPackage(QStringList args) {
 
     if (!OpenOrReport(DatabaseIn(QString()))) return 1;
     if (forCustomer && !customers::LoadCustomer(id)) return NoSuchCustomer(id);
-    const std::vector<customers::NamedPackage> packages =
-        forCustomer ? customers::LoadCustomerPackages(id) : customers::LoadDefaultPackages();
     if (!named) {
+        const std::vector<customers::NamedPackage> packages =
+            forCustomer ? customers::LoadCustomerPackages(id) : customers::LoadDefaultPackages();
         for (const customers::NamedPackage& p : packages)
             Out() << PackageLine(p.album, p.package) << '\n';
         Out().flush();
         data::CloseConnection();
         return 0;
     }
-    const auto found = std::find_if(packages.begin(), packages.end(),
-                                    [&](const auto& p) { return p.album == album; });
-    if (found == packages.end()) return Fail(QStringLiteral("找不到相册: %1").arg(album));
-    AlbumPackage package = found->package;
-    if (setIncluded) package.included = included;
-    if (setPrice) package.priceFen = price;
-    if (setIncluded || setPrice) {
-        const bool stored = forCustomer ? customers::StoreCustomerPackage(id, album, package)
-                                        : customers::StoreDefaultPackage(album, package);
-        if (!stored) return Fail(QStringLiteral("找不到相册: %1").arg(album));
-    }
-    Out() << PackageLine(album, package) << Qt::endl;
+    // Only the fields given are written, by one statement on what is stored then: another
+    // station's change of the other field meanwhile stays.
+    customers::PackageChange change;
+    change.setIncluded = setIncluded;
+    change.included = included;
+    change.setPrice = setPrice;
+    change.priceFen = price;
+    const std::optional<AlbumPackage> package =
+        forCustomer ? customers::ChangeCustomerPackage(id, album, change)
+                    : customers::ChangeDefaultPackage(album, change);
+    if (!package) return Fail(QStringLiteral("找不到相册: %1").arg(album));
+    Out() << PackageLine(album, *package) << Qt::endl;
     data::CloseConnection();
     return 0;
 }

@@ -156,7 +156,8 @@ int RunSettings(QStringList args) {
     if (missing || !args.isEmpty()) return Usage();
 
     if (!OpenOrReport(DatabaseIn(QString()))) return 1;
-    settings::SystemSettings s = settings::ReadSystemSettings();
+    const settings::SystemSettings read = settings::ReadSystemSettings();
+    settings::SystemSettings s = read;
     if (setPrintInfo) s.printInfo = printInfo;
     if (setLock && !ParseYesNo(lock, &s.lockWithoutLogin))
         return Fail(QStringLiteral("--lock-without-login 只能是 是/否 (yes/no)"));
@@ -173,7 +174,8 @@ int RunSettings(QStringList args) {
                                        settings::StartPageRefusal(s.startPage),
                                        settings::PreviewBudgetRefusal(s.previewBudget)})
             if (!refusal.isEmpty()) return Fail(refusal);
-        settings::SaveSystemSettings(s);
+        // Only what was given is written: another station's settings saved meanwhile stay.
+        settings::SaveSystemSettings(s, &read);
         s = settings::ReadSystemSettings();
     }
     using namespace settings::keys;
