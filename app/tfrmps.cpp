@@ -159,10 +159,21 @@ void Tfrmps::RunGuarded(const std::function<void()>& handler) {
     });
 }
 
-void Tfrmps::ShowSampleGone() {
+void Tfrmps::ShowSampleGone() { ShowSampleGone(workspace::kSampleGoneText); }
+
+void Tfrmps::ShowSampleGone(const QString& text) {
     note_.any = false;
-    widgets::Dialogs::Current().Message(BoxParent(), workspace::kSampleGoneText);
+    widgets::Dialogs::Current().Message(BoxParent(), text);
     RzcbcustomerChange();
+}
+
+int Tfrmps::ShownDisplayNumber() {
+    if (workspace::SampleExists(state_.customerId, state_.currentSampleId))
+        return workspace::DisplayNumberOf(state_.customerId, state_.currentSampleId);
+    const qint64 customer = state_.customerId.toLongLong();
+    if (!customers::LoadCustomer(customer)) throw customers::CustomerGone(customer);
+    ShowSampleGone(workspace::kShownSampleGoneText);
+    return 0;
 }
 
 QWidget* Tfrmps::BoxParent() {

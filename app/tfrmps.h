@@ -255,6 +255,10 @@ class Tfrmps : public QWidget, public workspace::FullScreenHost {
     void RunGuarded(const std::function<void()>& handler);
     // Says that the sample another station deleted is gone, and shows the customer afresh.
     void ShowSampleGone();
+    void ShowSampleGone(const QString& text);
+    // The display number of the sample shown. When another station deleted it (or its
+    // customer) meanwhile, says so, shows what is there now and gives 0.
+    int ShownDisplayNumber();
     void ConnectBrowsing();
     void ConnectAlbums();
     void ConnectUndo();

@@ -419,15 +419,15 @@ void Tfrmps::StepTo(int displayNumber) {
 
 void Tfrmps::Image24Click() {
     if (state_.customerId.isEmpty()) return;
-    const int d = workspace::DisplayNumberOf(state_.customerId, state_.currentSampleId);
-    if (d <= strip_->Minimum()) return;
+    const int d = ShownDisplayNumber();
+    if (d == 0 || d <= strip_->Minimum()) return;
     if (const int to = StepFrom(d, -1)) StepTo(to);
 }
 
 void Tfrmps::Image25Click() {
     if (state_.customerId.isEmpty()) return;
-    const int d = workspace::DisplayNumberOf(state_.customerId, state_.currentSampleId);
-    if (d >= strip_->Maximum()) return;
+    const int d = ShownDisplayNumber();
+    if (d == 0 || d >= strip_->Maximum()) return;
     if (const int to = StepFrom(d, +1)) StepTo(to);
 }
 

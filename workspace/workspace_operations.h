@@ -28,6 +28,8 @@ inline const QString kNotePrompt = QStringLiteral("请在此输入制作要求�
 
 // What the workspace says when an operation finds its sample deleted by another station.
 inline const QString kSampleGoneText = QStringLiteral("该样片已被删除,本次操作没有保存");
+// The sample shown was deleted at another station; what is there now is shown instead.
+inline const QString kShownSampleGoneText = QStringLiteral("该样片已在另一台电脑上被删除");
 
 // ---- samples ------------------------------------------------------------------------------
 

@@ -70,6 +70,8 @@ class PreviewBuildingTest : public QObject {
         RuntimeFixture fixture;
         const QStringList photos = WritePhotos(fixture, "shoot", 3);
         WritePhotos(fixture, "other", 1);
+        testing_support::AddCustomer(1);
+        testing_support::AddCustomer(2);
         QCOMPARE(customers::ImportFolder("1", fixture.file("shoot"), {}).added, 3);
         QCOMPARE(customers::ImportFolder("2", fixture.file("other"), {}).added, 1);
         // Shown last to first, and the first photo a second time.
@@ -220,6 +222,7 @@ class PreviewBuildingTest : public QObject {
         const QString edited = WriteCameraPhoto(fixture.file("shoot/a.jpg"), shot, negated);
         WriteCameraPhoto(fixture.file("shoot/b.jpg"), shot.mirrored(true, false),
                          shot.mirrored(true, false));
+        testing_support::AddCustomer(1);
         QCOMPARE(customers::ImportFolder("1", fixture.file("shoot"), {}).added, 2);
         // The same photo shown a second time.
         data::Execute(
@@ -266,6 +269,7 @@ class PreviewBuildingTest : public QObject {
         QImage negated = shot;
         negated.invertPixels();
         const QString edited = WriteCameraPhoto(fixture.file("shoot/a.jpg"), shot, negated);
+        testing_support::AddCustomer(1);
         QCOMPARE(customers::ImportFolder("1", fixture.file("shoot"), {}).added, 1);
         const qint64 id = SampleIds(1).first();
         const QImage picture = negated.scaled(210, 158);

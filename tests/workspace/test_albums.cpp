@@ -470,6 +470,9 @@ class TestAlbums : public QObject {
         QTest::newRow("delete the album")
             << Click([](app::Tfrmps& w) { emit w.albums()->deleteClicked(); });
         QTest::newRow("undo") << Click([](app::Tfrmps& w) { emit w.viewer()->undoClicked(); });
+        QTest::newRow("step on") << Click([](app::Tfrmps& w) { emit w.viewer()->nextClicked(); });
+        QTest::newRow("step back")
+            << Click([](app::Tfrmps& w) { emit w.viewer()->previousClicked(); });
     }
     void customerDeletedElsewhereIsSaid() {
         QFETCH(Click, click);
@@ -499,16 +502,26 @@ class TestAlbums : public QObject {
     // customer is shown afresh without it.
     void sampleDeletedElsewhereIsSaid_data() {
         QTest::addColumn<Click>("click");
-        QTest::newRow("pick") << Click([](app::Tfrmps& w) { emit w.viewer()->pickClicked(); });
+        QTest::addColumn<QString>("said");
+        const QString unsaved = "该样片已被删除,本次操作没有保存";
+        QTest::newRow("pick") << Click([](app::Tfrmps& w) { emit w.viewer()->pickClicked(); })
+                              << unsaved;
         QTest::newRow("save the note") << Click([](app::Tfrmps& w) {
             testing_support::ControlNamed<QLineEdit>(&w, "rezzyq")->setText("加急");
             emit w.viewer()->saveNoteClicked();
-        });
+        }) << unsaved;
         QTest::newRow("delete the sample")
-            << Click([](app::Tfrmps& w) { emit w.viewer()->deleteClicked(); });
+            << Click([](app::Tfrmps& w) { emit w.viewer()->deleteClicked(); }) << unsaved;
+        // Stepping from it stored nothing; it only finds the sample gone.
+        QTest::newRow("step on") << Click([](app::Tfrmps& w) { emit w.viewer()->nextClicked(); })
+                                 << "该样片已在另一台电脑上被删除";
+        QTest::newRow("step back")
+            << Click([](app::Tfrmps& w) { emit w.viewer()->previousClicked(); })
+            << "该样片已在另一台电脑上被删除";
     }
     void sampleDeletedElsewhereIsSaid() {
         QFETCH(Click, click);
+        QFETCH(QString, said);
         WorkspaceFixture f;
         const QString id = f.addCustomer("王", 3);
         f.choose(id);
@@ -520,7 +533,7 @@ class TestAlbums : public QObject {
 
         click(w);
         QVERIFY(!f.dialogs().Texts().isEmpty());
-        QCOMPARE(f.dialogs().Texts().last(), QString("该样片已被删除,本次操作没有保存"));
+        QCOMPARE(f.dialogs().Texts().last(), said);
         QCOMPARE(Picks("1=1"), 0);
         QCOMPARE(data::LookupValue("photoinfo", "count(*)", "zzyq is not null"), QString("0"));
         QCOMPARE(w.State().customerId, id);
