@@ -168,7 +168,10 @@ void Tfrmps::ShowSampleGone(const QString& text) {
 }
 
 int Tfrmps::ShownDisplayNumber() {
-    if (workspace::SampleExists(state_.customerId, state_.currentSampleId))
+    // With no sample shown (a customer without samples) the lookup's own conversion error
+    // stands, as it always did.
+    if (state_.currentSampleFile.isEmpty() ||
+        workspace::SampleExists(state_.customerId, state_.currentSampleId))
         return workspace::DisplayNumberOf(state_.customerId, state_.currentSampleId);
     const qint64 customer = state_.customerId.toLongLong();
     if (!customers::LoadCustomer(customer)) throw customers::CustomerGone(customer);

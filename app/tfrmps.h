@@ -257,7 +257,8 @@ class Tfrmps : public QWidget, public workspace::FullScreenHost {
     void ShowSampleGone();
     void ShowSampleGone(const QString& text);
     // The display number of the sample shown. When another station deleted it (or its
-    // customer) meanwhile, says so, shows what is there now and gives 0.
+    // customer) meanwhile, says so, shows what is there now and gives 0. With no sample
+    // shown, DisplayNumberOf's conversion error.
     int ShownDisplayNumber();
     void ConnectBrowsing();
     void ConnectAlbums();
